@@ -1,0 +1,6 @@
+#include "engine/SDL_main.h"
+
+int main(int argc, char** argv)
+{
+    return SDL_main(argc, argv);
+}
