@@ -7,12 +7,12 @@
 // apart again.
 class Boulder {
 public:
-    int state;  // 0 at rest, 1 closing, -1 opening
+    int state; // 0 at rest, 1 closing, -1 opening
     Sprite left;
     Sprite right;
     SDL_Surface* leftImage;
     SDL_Surface* rightImage;
-    int leftX;  // where the left jaw is drawn next
+    int leftX; // where the left jaw is drawn next
     int rightX;
     int y;
     int leftSpeed;  // positive moves the left jaw right

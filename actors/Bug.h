@@ -6,10 +6,10 @@
 // One 35 × 40 actor: the player's bug or an enemy of one of three kinds.
 class Bug {
 public:
-    int state;       // 1 alive, -1 dead, 0 free slot
+    int state; // 1 alive, -1 dead, 0 free slot
     int x;
     int y;
-    int type;        // -1 the player, 0 kind A, 1 kind B, 2 kind C
+    int type; // -1 the player, 0 kind A, 1 kind B, 2 kind C
     int dx;
     int dy;
     int patrolRight; // kind C's heading: 1 right, 0 left

@@ -10,16 +10,16 @@ class GameEngine;
 class Sprite {
 public:
     SDL_Surface* image;
-    int frames;     // last cell column of the animation; 0 draws the picture whole
+    int frames; // last cell column of the animation; 0 draws the picture whole
     int animate;
     int x;
     int y;
-    int frame;      // current cell column
+    int frame; // current cell column
     int width;
     int height;
-    int delay;      // updates left before the next column step
+    int delay; // updates left before the next column step
     int delayReset;
-    int layer;      // cell row drawn
+    int layer; // cell row drawn
 
     void LoadImageA(SDL_Surface* surface, int width, int height, int frames);
     void SetAnimation(int n);

@@ -36,7 +36,8 @@ static double ThreadCpu(const char* tid, char* name, size_t nameSize)
     const char* close = strrchr(line, ')');
     unsigned long user = 0, system = 0;
     if (!read || !open || !close ||
-        sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) !=
+            2)
         return 0;
     snprintf(name, nameSize, "%.*s", (int)(close - open - 1), open + 1);
     return (double)(user + system) / sysconf(_SC_CLK_TCK);
@@ -88,8 +89,9 @@ static void Report(const struct Sample* end)
             "llvmpipe=%.1f flip_wall=%.1f flip_cpu_ms=%.3f\n",
             flips / span, 100 * (end->process - start->process) / span,
             100 * (end->mainThread - start->mainThread) / span, 100 * flipCpu / span,
-            100 * (end->others - start->others) / span, 100 * (end->renderer - start->renderer) / span,
-            100 * flipWall / span, flips ? 1e3 * flipCpu / flips : 0.0);
+            100 * (end->others - start->others) / span,
+            100 * (end->renderer - start->renderer) / span, 100 * flipWall / span,
+            flips ? 1e3 * flipCpu / flips : 0.0);
 }
 
 static void StartWindow(void)

@@ -50,7 +50,8 @@ void GameEngine::Init(int width, int height, int bpp, int mode)
     if (mode == 0)
         screen = SDL_SetVideoMode(width, height, bpp, SDL_HWSURFACE | SDL_DOUBLEBUF);
     if (mode == 1)
-        screen = SDL_SetVideoMode(width, height, bpp, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
+        screen =
+            SDL_SetVideoMode(width, height, bpp, SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_FULLSCREEN);
     if ((mode == 0 || mode == 1) && !screen) {
         char what[80];
         std::snprintf(what, sizeof what, "cannot open the %dx%dx%d video mode", width, height, bpp);

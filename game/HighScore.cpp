@@ -105,7 +105,8 @@ static bool HoldsExactly(const char* path, int value)
 
 void LoadHighScore()
 {
-    savedValueKnown = ReadHighScore(kHighScoreFile, &HighScore) && HoldsExactly(kHighScoreFile, HighScore);
+    savedValueKnown =
+        ReadHighScore(kHighScoreFile, &HighScore) && HoldsExactly(kHighScoreFile, HighScore);
     savedValue = HighScore;
     writeFailureReported = 0;
 }

@@ -1,9 +1,17 @@
 #!/bin/sh
-# Configures and builds into build/ (or the folder given), after set-up.
+# Set-up and build. `build.sh play` installs and builds only what playing
+# needs (the program and its files, in build/); `build.sh test [FOLDER [CMAKE
+# OPTIONS]]` installs everything and builds the tests and the benchmark too.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-build="${1:-build}"
-shift 2>/dev/null || true
-cmake -S . -B "$build" "$@"
-cmake --build "$build" -j "$(nproc)"
+what="${1:-play}"
+./scripts/setup.sh "$what"
+build="${2:-build}"
+shift 2 2>/dev/null || shift $#
+if [ "$what" = play ]; then
+    cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF "$@"
+    cmake --build "$build" -j "$(nproc)" --target rockjaw
+else
+    cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=ON "$@"
+    cmake --build "$build" -j "$(nproc)"
+fi

@@ -1,7 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds, and starts the game.
+# Installs what is missing, builds the game, and starts it.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/build.sh build
-cd build/game
-exec ./rockjaw
+./scripts/build.sh play build
+exec build/game/rockjaw "$@"

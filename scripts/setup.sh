@@ -1,19 +1,37 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, playing and testing need,
-# when any of them is missing.
+# Installs the Debian 12 packages that are missing: those for building and
+# playing ("play", the default), or those and the ones the tests need ("test").
 set -eu
+here="$(dirname "$0")"
+case "${1:-play}" in
+play) lists="$here/packages-play.txt" ;;
+test) lists="$here/packages-play.txt $here/packages-test.txt" ;;
+*)
+    echo "usage: $0 [play|test]" >&2
+    exit 2
+    ;;
+esac
 
-PACKAGES="$(cat "$(dirname "$0")/packages.txt")"
-
+# shellcheck disable=SC2086
+packages="$(cat $lists)"
 missing=""
-for package in $PACKAGES; do
+for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
 
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif command -v sudo >/dev/null 2>&1 && sudo -v; then
+    sudo="sudo"
+else
+    echo "These Debian packages are missing:$missing" >&2
+    echo "Installing them needs root. Run this command as root, or have an administrator run:" >&2
+    echo "    apt-get install$missing" >&2
+    exit 1
+fi
 echo "Installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 $sudo apt-get update
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing

@@ -37,7 +37,8 @@ Picture Load(const std::string& path)
 Uint32 ColourAt(const SDL_Surface* surface, int x, int y)
 {
     Uint32 raw;
-    std::memcpy(&raw, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4, sizeof raw);
+    std::memcpy(&raw, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4,
+                sizeof raw);
     Uint8 r, g, b;
     SDL_GetRGB(raw, surface->format, &r, &g, &b);
     return Uint32(r) << 16 | Uint32(g) << 8 | b;
@@ -107,7 +108,9 @@ std::vector<std::string> AssetFiles()
 std::string PrintPath(const ::testing::TestParamInfo<PictureCase>& info)
 {
     std::string name = fs::path(info.param.path).stem().string();
-    name.erase(std::remove_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }), name.end());
+    name.erase(
+        std::remove_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }),
+        name.end());
     return name;
 }
 
@@ -254,12 +257,14 @@ TEST_P(BugSheet, EveryStepIsADrawnBugClearOfItsCellEdges)
         for (int step = 0; step < kSteps; ++step) {
             SCOPED_TRACE("row " + std::to_string(row) + ", step " + std::to_string(step));
             const Cell cell = CellOf(sheet.get(), step, row);
-            const long drawn = std::count_if(cell.begin(), cell.end(), [](Uint32 p) { return p != kSeeThrough; });
+            const long drawn =
+                std::count_if(cell.begin(), cell.end(), [](Uint32 p) { return p != kSeeThrough; });
             EXPECT_GT(drawn, kCellWidth * kCellHeight / 5);
             int onEdge = 0;
             for (int y = 0; y < kCellHeight; ++y)
                 for (int x = 0; x < kCellWidth; ++x) {
-                    const bool edge = x == 0 || y == 0 || x == kCellWidth - 1 || y == kCellHeight - 1;
+                    const bool edge =
+                        x == 0 || y == 0 || x == kCellWidth - 1 || y == kCellHeight - 1;
                     onEdge += edge && cell[y * kCellWidth + x] != kSeeThrough;
                 }
             EXPECT_EQ(onEdge, 0);
@@ -322,7 +327,8 @@ TEST(Pictures, KindsAndSplatsDifferInColour)
         }
         for (std::size_t a = 0; a < group.size(); ++a)
             for (std::size_t b = a + 1; b < group.size(); ++b)
-                EXPECT_GT(ColourDistance(colours[a], colours[b]), 50.0) << group[a] << " vs " << group[b];
+                EXPECT_GT(ColourDistance(colours[a], colours[b]), 50.0)
+                    << group[a] << " vs " << group[b];
     }
 }
 
@@ -331,7 +337,10 @@ constexpr int kGlyphCell = 16;
 
 class FontSheet : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(sheet, nullptr) << SDL_GetError(); }
+    void SetUp() override
+    {
+        ASSERT_NE(sheet, nullptr) << SDL_GetError();
+    }
 
     Uint32 At(int code, int x, int y) const
     {
@@ -363,7 +372,8 @@ TEST_F(FontSheet, EveryPrintableCodeButSpaceHasAGlyph)
 {
     for (int code = 32; code <= 126; ++code) {
         const Cell glyph = Glyph(code);
-        const bool inked = std::any_of(glyph.begin(), glyph.end(), [](Uint32 p) { return p != kTextKey; });
+        const bool inked =
+            std::any_of(glyph.begin(), glyph.end(), [](Uint32 p) { return p != kTextKey; });
         EXPECT_EQ(inked, code != ' ') << "code " << code;
     }
 }
@@ -380,7 +390,8 @@ TEST_F(FontSheet, GlyphsAreBrightInkInADarkOutline)
                 if (pixel == kTextKey)
                     continue;
                 brightest = std::max(brightest, Brightest(pixel));
-                const bool bordersKey = At(code, x - 1, y) == kTextKey || At(code, x + 1, y) == kTextKey ||
+                const bool bordersKey = At(code, x - 1, y) == kTextKey ||
+                                        At(code, x + 1, y) == kTextKey ||
                                         (y > 0 && At(code, x, y - 1) == kTextKey) ||
                                         (y < kGlyphCell - 1 && At(code, x, y + 1) == kTextKey);
                 if (bordersKey) {
@@ -508,10 +519,12 @@ struct ToolRun {
 ToolRun RunTool(const std::string& arguments, const TempFolder& scratch)
 {
     const std::string errors = scratch.path + "/stderr.txt";
-    const std::string command = std::string("'") + ROCKJAW_ASSET_TOOL + "' " + arguments + " 2>'" + errors + "'";
+    const std::string command =
+        std::string("'") + ROCKJAW_ASSET_TOOL + "' " + arguments + " 2>'" + errors + "'";
     const int status = std::system(command.c_str());
     const std::vector<unsigned char> message = ReadBytes(errors);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(message.begin(), message.end())};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string(message.begin(), message.end())};
 }
 
 TEST(AssetTool, WritesTheSameBytesOnEveryRunAsTheBuildDid)
@@ -522,8 +535,10 @@ TEST(AssetTool, WritesTheSameBytesOnEveryRunAsTheBuildDid)
     for (const std::string& file : AssetFiles()) {
         const std::vector<unsigned char> built = ReadBytes(file);
         EXPECT_FALSE(built.empty()) << file;
-        EXPECT_TRUE(ReadBytes(first.path + "/" + file) == built) << file << " differs from the build's";
-        EXPECT_TRUE(ReadBytes(second.path + "/" + file) == built) << file << " differs from the build's";
+        EXPECT_TRUE(ReadBytes(first.path + "/" + file) == built)
+            << file << " differs from the build's";
+        EXPECT_TRUE(ReadBytes(second.path + "/" + file) == built)
+            << file << " differs from the build's";
     }
 }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class BugTest : public WorldTest {
 protected:
     // A living bug of the kind in slot 1, at (x, y) with the step (dx, dy).

@@ -48,7 +48,6 @@ std::vector<int> ClosingDraws()
     return draws;
 }
 
-
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
 {
     std::vector<int> all;
@@ -632,8 +631,11 @@ protected:
 
 TEST_F(RowKeyFramesTest, QHeldSlamsOpensCreepsAndSlamsAgain)
 {
-    const std::vector<int> expected = Join(
-        {ClosingDraws(), LeftJawDrawsFromTheMeeting(0), {-6, -5, -4, -3, -2, -1}, ClosingDraws(), {300}});
+    const std::vector<int> expected = Join({ClosingDraws(),
+                                            LeftJawDrawsFromTheMeeting(0),
+                                            {-6, -5, -4, -3, -2, -1},
+                                            ClosingDraws(),
+                                            {300}});
     EXPECT_EQ(Frames(static_cast<int>(expected.size()), {SDLK_q}), expected);
     EXPECT_EQ(BoulderSet0.state, -1) << "met again";
     EXPECT_EQ(BoulderSet1.state, 0);

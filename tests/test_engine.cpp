@@ -13,7 +13,10 @@ const Uint32 kRed = 0xFF0000;
 
 class DrawingTest : public WorldTest {
 protected:
-    SDL_Surface* screen() { return Engine()->screen; }
+    SDL_Surface* screen()
+    {
+        return Engine()->screen;
+    }
 };
 
 TEST_F(DrawingTest, KeyFlagZeroMakesMagentaTransparentAndTheKeyStays)
@@ -100,7 +103,8 @@ TEST_F(DrawingTest, WholePictureIsClippedAtEveryDisplayEdge)
 TEST_F(DrawingTest, TileBkgDrawsOneExtraColumnAndRowOnePixelHigh)
 {
     // Only the tile's top-left pixel is red, so each red pixel marks a copy.
-    SDL_Surface* tile = MakePicture(100, 100, [](int x, int y) { return x == 0 && y == 0 ? kRed : 0x0000FF; });
+    SDL_Surface* tile =
+        MakePicture(100, 100, [](int x, int y) { return x == 0 && y == 0 ? kRed : 0x0000FF; });
     FillRgb(screen(), kGreen);
     Engine()->TileBkg(tile, 100, 100, 250, 250);
 
@@ -110,8 +114,8 @@ TEST_F(DrawingTest, TileBkgDrawsOneExtraColumnAndRowOnePixelHigh)
             if (RgbAt(screen(), x, y) == kRed)
                 corners.push_back({x, y});
     // The copies at y -1 lose their top row; those at y 99 and 199 keep it.
-    const std::vector<std::pair<int, int>> expected = {{0, 99}, {0, 199}, {100, 99}, {100, 199},
-                                                       {200, 99}, {200, 199}};
+    const std::vector<std::pair<int, int>> expected = {{0, 99},    {0, 199},  {100, 99},
+                                                       {100, 199}, {200, 99}, {200, 199}};
     std::sort(corners.begin(), corners.end());
     EXPECT_EQ(corners, expected);
     EXPECT_EQ(RgbAt(screen(), 299, 298), 0x0000FFu) << "the last column and row are covered";
@@ -126,7 +130,8 @@ TEST_F(DrawingTest, BlackPixelTiledOverTheTitleAreaBlacksOutTheDisplay)
     FillRgb(screen(), kGreen);
     Engine()->TileBkg(black, 1, 1, 800, 600);
     EXPECT_TRUE(SameImage(Image(720 * 540, 0), Snapshot(screen()), 720));
-    EXPECT_TRUE(black->flags & SDL_SRCCOLORKEY) << "the tile is left keyed, as each copy's draw leaves it";
+    EXPECT_TRUE(black->flags & SDL_SRCCOLORKEY)
+        << "the tile is left keyed, as each copy's draw leaves it";
     SDL_FreeSurface(black);
 }
 
@@ -149,7 +154,8 @@ TEST_P(DrawPixelTest, WritesTheMappedColourAtThePixelOnly)
     const Uint32 mask = bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(ReadPixel(surface, x, y), (x == 5 && y == 2) ? (mapped & mask) : 0u) << x << "," << y;
+            EXPECT_EQ(ReadPixel(surface, x, y), (x == 5 && y == 2) ? (mapped & mask) : 0u)
+                << x << "," << y;
     if (bpp == 24) {
         const Uint8* p = static_cast<Uint8*>(surface->pixels) + 2 * surface->pitch + 15;
         EXPECT_EQ(p[0], mapped & 0xFF) << "lowest byte first";
@@ -220,14 +226,38 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Empty", "", 0, 100, 20, {}},
         TextCase{"LetterA", "A", 0, 100, 20, {{109, 16, 64}}},
         TextCase{"Space", " ", 0, 100, 20, {{109, 1, 32}}},
-        TextCase{"ColumnZeroGlyphsReadOnePixelRight", "0Pp@", 0, 10, 5,
+        TextCase{"ColumnZeroGlyphsReadOnePixelRight",
+                 "0Pp@",
+                 0,
+                 10,
+                 5,
                  {{19, 1, 48}, {28, 1, 80}, {37, 1, 112}, {46, 1, 64}}},
-        TextCase{"HighBytesDrawNothingButAdvance", "A\xC8\x80" "B", 0, 100, 20, {{109, 16, 64}, {136, 32, 64}}},
+        TextCase{"HighBytesDrawNothingButAdvance",
+                 "A\xC8\x80"
+                 "B",
+                 0,
+                 100,
+                 20,
+                 {{109, 16, 64}, {136, 32, 64}}},
         TextCase{"Zero", nullptr, 0, 650, 20, {{659, 1, 48}}},
-        TextCase{"Negative", nullptr, -25, 300, 460, {{309, 208, 32}, {318, 32, 48}, {327, 80, 48}}},
-        TextCase{"Lowest", nullptr, -2147483647 - 1, 0, 500,
-                 {{9, 208, 32}, {18, 32, 48}, {27, 16, 48}, {36, 64, 48}, {45, 112, 48}, {54, 64, 48},
-                  {63, 128, 48}, {72, 48, 48}, {81, 96, 48}, {90, 64, 48}, {99, 128, 48}}}),
+        TextCase{
+            "Negative", nullptr, -25, 300, 460, {{309, 208, 32}, {318, 32, 48}, {327, 80, 48}}},
+        TextCase{"Lowest",
+                 nullptr,
+                 -2147483647 - 1,
+                 0,
+                 500,
+                 {{9, 208, 32},
+                  {18, 32, 48},
+                  {27, 16, 48},
+                  {36, 64, 48},
+                  {45, 112, 48},
+                  {54, 64, 48},
+                  {63, 128, 48},
+                  {72, 48, 48},
+                  {81, 96, 48},
+                  {90, 64, 48},
+                  {99, 128, 48}}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST_F(TextTest, LeavesTheSheetKeyedBlack)

@@ -55,15 +55,16 @@ TEST_P(EventDrainTest, OnlyQuitOrEscPressEndsTheLoopAndTheFrameIsFinished)
 
 INSTANTIATE_TEST_SUITE_P(
     Events, EventDrainTest,
-    ::testing::Values(DrainCase{"None", {}, 1},
-                      DrainCase{"Quit", {QuitEvent()}, 0},
-                      DrainCase{"EscPress", {KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE)}, 0},
-                      DrainCase{"EscRelease", {KeyEvent(SDL_KEYUP, SDLK_ESCAPE)}, 1},
-                      DrainCase{"OtherKeys", {KeyEvent(SDL_KEYDOWN, SDLK_q), KeyEvent(SDL_KEYDOWN, SDLK_RETURN)}, 1},
-                      DrainCase{"Mouse", {MotionEvent()}, 1},
-                      DrainCase{"QuitAmongOthers",
-                                {MotionEvent(), QuitEvent(), KeyEvent(SDL_KEYUP, SDLK_ESCAPE), MotionEvent()},
-                                0}),
+    ::testing::Values(
+        DrainCase{"None", {}, 1}, DrainCase{"Quit", {QuitEvent()}, 0},
+        DrainCase{"EscPress", {KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE)}, 0},
+        DrainCase{"EscRelease", {KeyEvent(SDL_KEYUP, SDLK_ESCAPE)}, 1},
+        DrainCase{
+            "OtherKeys", {KeyEvent(SDL_KEYDOWN, SDLK_q), KeyEvent(SDL_KEYDOWN, SDLK_RETURN)}, 1},
+        DrainCase{"Mouse", {MotionEvent()}, 1},
+        DrainCase{"QuitAmongOthers",
+                  {MotionEvent(), QuitEvent(), KeyEvent(SDL_KEYUP, SDLK_ESCAPE), MotionEvent()},
+                  0}),
     [](const ::testing::TestParamInfo<DrainCase>& info) { return info.param.name; });
 
 TEST_F(WorldTest, TitleScreenIsBlackUnderTheSplashWithTheHelpLines)

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A row whose jaws are drawn at leftX and 645 - leftX by the next update.
 void SetRow(int r, int leftX, int speed, int state, int delay = 0)
 {
@@ -675,7 +674,7 @@ struct LastSlotCase {
 
 class LastSlotTest : public FullTableTest, public ::testing::WithParamInterface<LastSlotCase> {};
 
-// Left to the implementer; this code makes the step's first bug and leaves out
+// Our choice: this code makes the step's first bug and leaves out
 // the second, so slot 89 is the last one written.
 TEST_P(LastSlotTest, StepWithOneFreeSlotMakesOnlyItsFirstBug)
 {

@@ -28,22 +28,17 @@ TEST_P(HighScoreReadTest, StartUpTakesTheLeadingNumberOrKeepsZero)
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, HighScoreReadTest,
-    ::testing::Values(ReadCase{"Plain", "250", 250},
-                      ReadCase{"LineEndAfter", "250\n", 250},
+    ::testing::Values(ReadCase{"Plain", "250", 250}, ReadCase{"LineEndAfter", "250\n", 250},
                       ReadCase{"TextAfter", "250 points, Bob", 250},
                       ReadCase{"LeadingWhiteSpace", " \t\r\n\v\f42", 42},
-                      ReadCase{"Negative", "-30", -30},
-                      ReadCase{"PlusSign", "+7", 7},
+                      ReadCase{"Negative", "-30", -30}, ReadCase{"PlusSign", "+7", 7},
                       ReadCase{"LeadingZeros", "00070", 70},
                       ReadCase{"Largest", "2147483647", 2147483647},
                       ReadCase{"Smallest", "-2147483648", -2147483647 - 1},
-                      ReadCase{"TooLarge", "2147483648", 0},
-                      ReadCase{"TooSmall", "-2147483649", 0},
+                      ReadCase{"TooLarge", "2147483648", 0}, ReadCase{"TooSmall", "-2147483649", 0},
                       ReadCase{"MillionDigits", "1" + std::string(1000000, '7'), 0},
-                      ReadCase{"Letters", "abc", 0},
-                      ReadCase{"SignAlone", "- 5", 0},
-                      ReadCase{"Empty", "", 0},
-                      ReadCase{"OnlyWhiteSpace", "  \n ", 0},
+                      ReadCase{"Letters", "abc", 0}, ReadCase{"SignAlone", "- 5", 0},
+                      ReadCase{"Empty", "", 0}, ReadCase{"OnlyWhiteSpace", "  \n ", 0},
                       ReadCase{"BinaryGarbage", std::string("\x00\xff\x12\x80\x7f", 5), 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 

@@ -1,5 +1,5 @@
-// The rules of Parts 4.3 and 4.4: CheckBugs (contact with the player, the
-// chase of kind B, the patrol of kind C) and BHitBug (every answer).
+// The rules: CheckBugs (contact with the player, the chase of kind B, the
+// patrol of kind C) and BHitBug (every answer).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +11,6 @@
 #include "support/TestWorld.h"
 
 namespace {
-
 
 class RulesTest : public WorldTest {
 protected:
@@ -273,7 +272,6 @@ TEST_F(RulesTest, TouchingEnemiesGoOnBeingSteeredAndKillTheDeadPlayerAgain)
 }
 
 // --- BHitBug --------------------------------------------------------------
-
 
 struct HitCase {
     std::string name;

@@ -11,7 +11,8 @@
 
 namespace {
 
-const SDLKey kGameKeys[] = {SDLK_q, SDLK_a, SDLK_z, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN};
+const SDLKey kGameKeys[] = {SDLK_q,    SDLK_a,    SDLK_z,     SDLK_UP,
+                            SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN};
 
 // How the random player behaves for a stretch of frames.
 enum class Habit { Anything, NeverSlams, HandsOff };
@@ -67,8 +68,8 @@ TEST_F(WorldTest, SoakOfHalfAMillionRandomFramesKeepsEveryInvariant)
         if (GameOver == 2 || (habit != Habit::Anything && GameOver == 1 && frame % 20000 == 19999))
             Press(SDLK_RETURN);
         const int screenBefore = GameOver;
-        const bool lastSlotStep = NumBug == maxbugs - 1 && SpawnStepWithTwoCreators() &&
-                                  (fFrame % (200 - reduce)) == 0;
+        const bool lastSlotStep =
+            NumBug == maxbugs - 1 && SpawnStepWithTwoCreators() && (fFrame % (200 - reduce)) == 0;
         HandleKeys();
         BackGround(TinyEngine());
         GameLoop(TinyEngine());

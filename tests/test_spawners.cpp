@@ -211,7 +211,7 @@ TEST_F(SpawnerTest, LastFreeSlotIsFilled)
 
 class SpawnerFullTableTest : public SpawnerTest, public ::testing::WithParamInterface<Kind> {};
 
-// Left to the implementer: the spawners themselves make no bug when the table
+// Our choice: the spawners themselves make no bug when the table
 // is full, so no caller can make one write past slot 89.
 TEST_P(SpawnerFullTableTest, NoFreeSlotWritesNothing)
 {

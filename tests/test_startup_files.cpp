@@ -13,9 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kStartUpFiles[] = {
-    "Text.tex",         "data/boulder.dat", "data/BKG.dat",        "data/Bug00.dat",
-    "data/Bug01.dat",   "data/Bug02.dat",   "data/Bug03.dat",      "data/Dead.dat",
-    "data/Black.dat",   "data/Splash.dat",  "data/DeadPlayer.dat", "data/squish.wav",
+    "Text.tex",       "data/boulder.dat", "data/BKG.dat",        "data/Bug00.dat",
+    "data/Bug01.dat", "data/Bug02.dat",   "data/Bug03.dat",      "data/Dead.dat",
+    "data/Black.dat", "data/Splash.dat",  "data/DeadPlayer.dat", "data/squish.wav",
 };
 
 enum class Spoil { Missing, Empty, Truncated, NotAPictureOrSound, Folder };
@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Spoil::Missing, Spoil::Empty, Spoil::Truncated,
                                          Spoil::NotAPictureOrSound, Spoil::Folder)),
     [](const ::testing::TestParamInfo<StartUpCase>& info) {
-        std::string name = std::string(std::get<0>(info.param)) + "_" + SpoilName(std::get<1>(info.param));
+        std::string name =
+            std::string(std::get<0>(info.param)) + "_" + SpoilName(std::get<1>(info.param));
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
@@ -110,7 +111,8 @@ TEST(StartUp, ProgramStartedFromAnotherFolderFindsItsFiles)
 TEST(StartUp, NoVideoModeStopsWithOneLineAndStatusOne)
 {
     GameFolder folder;
-    const ProcessResult run = RunProgram({ROCKJAW_BINARY}, folder.path, 20, {"SDL_VIDEODRIVER=none-such"});
+    const ProcessResult run =
+        RunProgram({ROCKJAW_BINARY}, folder.path, 20, {"SDL_VIDEODRIVER=none-such"});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("720x540x32 video mode"), std::string::npos) << run.errors;
@@ -120,7 +122,8 @@ TEST(StartUp, NoVideoModeStopsWithOneLineAndStatusOne)
 TEST(StartUp, NoAudioDeviceSaysSoOnceAndPlaysSilently)
 {
     GameFolder folder;
-    const ProcessResult run = RunProgram({ROCKJAW_BINARY}, folder.path, 1.5, {"SDL_AUDIODRIVER=none-such"});
+    const ProcessResult run =
+        RunProgram({ROCKJAW_BINARY}, folder.path, 1.5, {"SDL_AUDIODRIVER=none-such"});
     EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
     EXPECT_NE(run.errors.find("without sound"), std::string::npos) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;

@@ -31,15 +31,19 @@ BugLook lookOf(BugKind kind)
 {
     switch (kind) {
     case BugKind::Crawler:
-        return {{86, 168, 58}, {52, 86, 34}, {236, 236, 220}, 7.0, 9.0, 3.6, Marking::Seam, false, false};
+        return {{86, 168, 58}, {52, 86, 34},  {236, 236, 220}, 7.0,  9.0,
+                3.6,           Marking::Seam, false,           false};
     case BugKind::Chaser:
-        return {{212, 44, 30}, {110, 26, 18}, {255, 222, 40}, 6.5, 8.5, 4.0, Marking::Seam, true, false};
+        return {{212, 44, 30}, {110, 26, 18}, {255, 222, 40}, 6.5,  8.5,
+                4.0,           Marking::Seam, true,           false};
     case BugKind::Patroller:
-        return {{242, 160, 32}, {96, 62, 20}, {236, 236, 220}, 4.6, 9.0, 3.4, Marking::Stripes, false, false};
+        return {{242, 160, 32}, {96, 62, 20}, {236, 236, 220}, 4.6, 9.0, 3.4, Marking::Stripes,
+                false,          false};
     case BugKind::Player:
         break;
     }
-    return {{72, 206, 250}, {30, 96, 140}, {255, 255, 255}, 7.0, 8.4, 4.4, Marking::Heart, false, true};
+    return {{72, 206, 250}, {30, 96, 140}, {255, 255, 255}, 7.0, 8.4, 4.4, Marking::Heart,
+            false,          true};
 }
 
 // Draws in the bug's own frame, head up, and turns it over for a bug heading
@@ -53,15 +57,27 @@ public:
         const int y = nearest(bodyY);
         return down_ ? kBugHeight - 1 - y : y;
     }
-    double bodyY(int cellY) const { return down_ ? kBugHeight - 1 - cellY : cellY; }
-    double screenSign() const { return down_ ? -1.0 : 1.0; }
+    double bodyY(int cellY) const
+    {
+        return down_ ? kBugHeight - 1 - cellY : cellY;
+    }
+    double screenSign() const
+    {
+        return down_ ? -1.0 : 1.0;
+    }
 
     void line(double x0, double y0, double x1, double y1, Rgb colour)
     {
         drawLine(cell_, nearest(x0), cellY(y0), nearest(x1), cellY(y1), colour);
     }
-    void dot(double x, double y, Rgb colour) { cell_.set(nearest(x), cellY(y), colour); }
-    Image& cell() { return cell_; }
+    void dot(double x, double y, Rgb colour)
+    {
+        cell_.set(nearest(x), cellY(y), colour);
+    }
+    Image& cell()
+    {
+        return cell_;
+    }
 
 private:
     Image& cell_;
@@ -95,11 +111,7 @@ void shadePart(BugCanvas& canvas, const Ellipse& part, const Surface& surface)
 bool heartAt(double u, double v, const Ellipse& abdomen)
 {
     static constexpr std::array<std::string_view, 5> kHeart{
-        ".#.#.",
-        "#####",
-        "#####",
-        ".###.",
-        "..#..",
+        ".#.#.", "#####", "#####", ".###.", "..#..",
     };
     const int column = nearest(u * abdomen.halfWidth) + 2;
     const int row = nearest(v * abdomen.halfHeight) + 2;
@@ -170,13 +182,14 @@ void drawFeelers(BugCanvas& canvas, const BugLook& look, int step, double headTo
     for (int side : {-1, 1}) {
         if (look.pincers) {
             // Short and swept back, out of the pincers' way.
-            canvas.line(kCentreX + side * 3, headTop + 2, kCentreX + side * (8 + wiggle), headTop - 1,
-                        look.legs);
+            canvas.line(kCentreX + side * 3, headTop + 2, kCentreX + side * (8 + wiggle),
+                        headTop - 1, look.legs);
             continue;
         }
-        canvas.line(kCentreX + side * 1.5, headTop + 1, kCentreX + side * 3.5, headTop - 3, look.legs);
-        canvas.line(kCentreX + side * 3.5, headTop - 3, kCentreX + side * (5 + wiggle), 2.0 + wiggle,
+        canvas.line(kCentreX + side * 1.5, headTop + 1, kCentreX + side * 3.5, headTop - 3,
                     look.legs);
+        canvas.line(kCentreX + side * 3.5, headTop - 3, kCentreX + side * (5 + wiggle),
+                    2.0 + wiggle, look.legs);
     }
 }
 
@@ -187,9 +200,12 @@ void drawPincers(BugCanvas& canvas, double headTop)
     for (int side : {-1, 1})
         for (double thickness : {0.0, 1.0}) {
             const double out = side * thickness;
-            canvas.line(kCentreX + side * 2 + out, headTop + 1, kCentreX + side * 4 + out, headTop - 2, jaw);
-            canvas.line(kCentreX + side * 4 + out, headTop - 2, kCentreX + side * 3 + out, headTop - 3, jaw);
-            canvas.line(kCentreX + side * 3 + out, headTop - 3, kCentreX + side * 1, headTop - 3.5, jaw);
+            canvas.line(kCentreX + side * 2 + out, headTop + 1, kCentreX + side * 4 + out,
+                        headTop - 2, jaw);
+            canvas.line(kCentreX + side * 4 + out, headTop - 2, kCentreX + side * 3 + out,
+                        headTop - 3, jaw);
+            canvas.line(kCentreX + side * 3 + out, headTop - 3, kCentreX + side * 1, headTop - 3.5,
+                        jaw);
         }
 }
 
@@ -224,7 +240,8 @@ Image renderBug(BugKind kind, int step, Heading heading)
     BugCanvas canvas(cell, heading);
 
     const Ellipse thorax{kCentreX, 15.5, 4.5, 3.5};
-    const Ellipse head{kCentreX, 12.0 - look.headRadius * 0.8, look.headRadius, look.headRadius * 0.85};
+    const Ellipse head{kCentreX, 12.0 - look.headRadius * 0.8, look.headRadius,
+                       look.headRadius * 0.85};
     const double abdomenTop = 18.0;
     const Ellipse abdomen{kCentreX, abdomenTop + look.abdomenHalfLength, look.abdomenHalfWidth,
                           look.abdomenHalfLength};

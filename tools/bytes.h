@@ -11,14 +11,20 @@ using Bytes = std::vector<std::uint8_t>;
 // and WAV headers.
 class ByteWriter {
 public:
-    explicit ByteWriter(std::size_t expectedSize) { bytes_.reserve(expectedSize); }
+    explicit ByteWriter(std::size_t expectedSize)
+    {
+        bytes_.reserve(expectedSize);
+    }
 
     void tag(std::string_view characters)
     {
         for (char character : characters)
             u8(static_cast<std::uint8_t>(character));
     }
-    void u8(std::uint8_t value) { bytes_.push_back(value); }
+    void u8(std::uint8_t value)
+    {
+        bytes_.push_back(value);
+    }
     void u16(std::uint16_t value)
     {
         u8(value & 0xFF);
@@ -29,7 +35,10 @@ public:
         u16(value & 0xFFFF);
         u16(value >> 16);
     }
-    Bytes take() { return std::move(bytes_); }
+    Bytes take()
+    {
+        return std::move(bytes_);
+    }
 
 private:
     Bytes bytes_;

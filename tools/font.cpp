@@ -20,6 +20,7 @@ constexpr Rgb kInkBottom{246, 200, 108};
 // Codes 32 to 127, eight to a band, laid out as they look. Strokes are two
 // pixels wide where the six columns allow; rows 1 to 8 hold capitals and
 // digits, rows 4 to 8 the small letters, rows 9 to 11 their descenders.
+// clang-format off
 constexpr std::array<const char*, (kLastCode - kFirstCode + 1) / kGlyphsPerBand * kGlyphRows> kGlyphs{
     // ' ' '!' '"' '#' '$' '%' '&' "'"
     "...... ...... ...... ...... ..##.. ...... ...... ......",
@@ -178,6 +179,7 @@ constexpr std::array<const char*, (kLastCode - kFirstCode + 1) / kGlyphsPerBand 
     "...... ##..## ...... ...... ...... ...... ...... ......",
     "...... .####. ...... ...... ...... ...... ...... ......",
 };
+// clang-format on
 
 bool inked(int code, int column, int row)
 {
@@ -212,7 +214,7 @@ Image renderFontSheet()
 {
     Image sheet(kFontCell * kFontColumns, kFontCell * (kFontCodes / kFontColumns), kBlack);
     for (int code = 0; code < kFontCodes; ++code)
-        sheet.paste(renderGlyph(code), kFontCell * (code % kFontColumns), kFontCell * (code / kFontColumns),
-                    kBlack);
+        sheet.paste(renderGlyph(code), kFontCell * (code % kFontColumns),
+                    kFontCell * (code / kFontColumns), kBlack);
     return sheet;
 }

@@ -58,9 +58,11 @@ Rgb soilAt(const GroundNoise& noise, int x, int y)
 Rgb trackAt(const GroundNoise& noise, int x, int y)
 {
     const double patch = noise.soil.fractal(x / 50.0, y / 30.0, 4);
-    const Rgb packed = scaled(mixed(kDarkSoil, kLightSoil, smoothstep(0.2, 0.8, patch) * 0.7), 0.74);
+    const Rgb packed =
+        scaled(mixed(kDarkSoil, kLightSoil, smoothstep(0.2, 0.8, patch) * 0.7), 0.74);
     const double scrape = noise.wear.fractal(x / 90.0, y / 1.6, 2) - 0.5;
-    const double scrapeShows = smoothstep(0.45, 0.7, noise.wear.fractal(x / 40.0 + 50.0, y / 12.0, 2));
+    const double scrapeShows =
+        smoothstep(0.45, 0.7, noise.wear.fractal(x / 40.0 + 50.0, y / 12.0, 2));
     const double grit = noise.wear.grain(x, y);
     if (grit > 0.985)
         return scaled(packed, 1.45);
@@ -97,7 +99,8 @@ Rgb fieldAt(const GroundNoise& noise, int x, int y)
 
 void layPebble(Image& ground, Random& random, double x, double y, double size)
 {
-    static constexpr Rgb kStones[] = {{150, 144, 134}, {126, 112, 96}, {170, 160, 140}, {104, 100, 98}};
+    static constexpr Rgb kStones[] = {
+        {150, 144, 134}, {126, 112, 96}, {170, 160, 140}, {104, 100, 98}};
     const Rgb stone = kStones[random.below(4)];
     const double halfWidth = size;
     const double halfHeight = size * random.between(0.6, 0.9);
@@ -200,7 +203,8 @@ void setPlaque(Image& ground, const GroundNoise& noise)
 Image renderGround()
 {
     Random random(0x6B6E64);
-    const GroundNoise noise{ValueNoise(random.next()), ValueNoise(random.next()), ValueNoise(random.next())};
+    const GroundNoise noise{ValueNoise(random.next()), ValueNoise(random.next()),
+                            ValueNoise(random.next())};
     Image ground(kFieldWidth, kFieldHeight, kBlack);
     for (int y = 0; y < kFieldHeight; ++y)
         for (int x = 0; x < kFieldWidth; ++x)

@@ -133,8 +133,8 @@ Bytes encodeBmp(const Image& image)
     out.u32(kInfoHeaderSize);
     out.u32(static_cast<std::uint32_t>(image.width()));
     out.u32(static_cast<std::uint32_t>(image.height())); // positive: rows bottom-up
-    out.u16(1);                                           // planes
-    out.u16(32);                                          // bits per pixel
+    out.u16(1);                                          // planes
+    out.u16(32);                                         // bits per pixel
     out.u32(kBitFields);
     out.u32(pixelBytes);
     out.u32(kPixelsPerMetre);

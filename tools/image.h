@@ -12,8 +12,14 @@ struct Rgb {
     std::uint8_t b = 0;
 };
 
-inline bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-inline bool operator!=(Rgb a, Rgb b) { return !(a == b); }
+inline bool operator==(Rgb a, Rgb b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+inline bool operator!=(Rgb a, Rgb b)
+{
+    return !(a == b);
+}
 
 // The game's see-through colour for every picture but the font sheet.
 constexpr Rgb kMagenta{255, 0, 255};
@@ -32,10 +38,22 @@ class Image {
 public:
     Image(int width, int height, Rgb fill);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-    Rgb at(int x, int y) const { return pixels_[index(x, y)]; }
+    int width() const
+    {
+        return width_;
+    }
+    int height() const
+    {
+        return height_;
+    }
+    bool contains(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < width_ && y < height_;
+    }
+    Rgb at(int x, int y) const
+    {
+        return pixels_[index(x, y)];
+    }
     // Pixels outside the image are ignored, so shapes may run off the edge.
     void set(int x, int y, Rgb colour);
 
@@ -45,7 +63,10 @@ public:
     Image enlarged(int factor) const;
 
 private:
-    int index(int x, int y) const { return y * width_ + x; }
+    int index(int x, int y) const
+    {
+        return y * width_ + x;
+    }
 
     int width_;
     int height_;

@@ -33,7 +33,9 @@ struct Asset {
 std::vector<Asset> drawAssets()
 {
     std::vector<Asset> assets;
-    auto picture = [&](const char* path, const Image& image) { assets.push_back({path, encodeBmp(image)}); };
+    auto picture = [&](const char* path, const Image& image) {
+        assets.push_back({path, encodeBmp(image)});
+    };
     picture("Text.tex", renderFontSheet());
     picture("data/boulder.dat", renderBoulder(kLaneHeight, kBoulderSeed));
     picture("data/BKG.dat", renderGround());
@@ -52,7 +54,8 @@ std::vector<Asset> drawAssets()
 bool writeFile(const fs::path& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     return !out.fail();
 }
@@ -69,8 +72,8 @@ int main(int argc, char** argv)
     std::error_code error;
     fs::create_directories(folder / "data", error);
     if (error) {
-        std::cerr << "rockjaw_assets: cannot create " << (folder / "data").string() << ": " << error.message()
-                  << "\n";
+        std::cerr << "rockjaw_assets: cannot create " << (folder / "data").string() << ": "
+                  << error.message() << "\n";
         return 1;
     }
     for (const Asset& asset : drawAssets())

@@ -16,10 +16,19 @@ public:
     }
 
     // Uniform in [0, 1).
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-    double between(double low, double high) { return low + (high - low) * unit(); }
+    double unit()
+    {
+        return static_cast<double>(next() >> 11) * 0x1.0p-53;
+    }
+    double between(double low, double high)
+    {
+        return low + (high - low) * unit();
+    }
     // Uniform in [0, count).
-    int below(int count) { return static_cast<int>(unit() * count); }
+    int below(int count)
+    {
+        return static_cast<int>(unit() * count);
+    }
 
     // The SplitMix64 finaliser, also used as a stateless hash.
     static std::uint64_t mix(std::uint64_t z)

@@ -33,9 +33,18 @@ public:
         const double dy = y - centreY_;
         return std::hypot(dx, dy) / radiusAt(std::atan2(dy, dx));
     }
-    double offsetX(double x, double y) const { return (x - centreX_) / radiusAt(angle(x, y)); }
-    double offsetY(double x, double y) const { return (y - centreY_) / radiusAt(angle(x, y)); }
-    double radius() const { return radius_; }
+    double offsetX(double x, double y) const
+    {
+        return (x - centreX_) / radiusAt(angle(x, y));
+    }
+    double offsetY(double x, double y) const
+    {
+        return (y - centreY_) / radiusAt(angle(x, y));
+    }
+    double radius() const
+    {
+        return radius_;
+    }
 
 private:
     struct Bulge {
@@ -43,7 +52,10 @@ private:
         double phase;
     };
 
-    double angle(double x, double y) const { return std::atan2(y - centreY_, x - centreX_); }
+    double angle(double x, double y) const
+    {
+        return std::atan2(y - centreY_, x - centreX_);
+    }
     double radiusAt(double angle) const
     {
         // The bulges never push the outline past the square.
@@ -68,7 +80,8 @@ struct Slope {
 Slope lumpSlope(const ValueNoise& lumps, double scale, double x, double y)
 {
     auto height = [&](double px, double py) { return lumps.fractal(px * scale, py * scale, 3); };
-    return {(height(x + 1, y) - height(x - 1, y)) / (2 * scale), (height(x, y + 1) - height(x, y - 1)) / (2 * scale)};
+    return {(height(x + 1, y) - height(x - 1, y)) / (2 * scale),
+            (height(x, y + 1) - height(x, y - 1)) / (2 * scale)};
 }
 
 Rgb stoneColour(const ValueNoise& noise, double scale, int x, int y)

@@ -71,7 +71,8 @@ std::vector<double> thump(int frames)
 }
 
 // A bubble pops with a quick upward chirp under a smooth hump.
-void addBubble(std::vector<StereoSample>& mix, double start, double length, double pitch, double pan)
+void addBubble(std::vector<StereoSample>& mix, double start, double length, double pitch,
+               double pan)
 {
     const int first = static_cast<int>(start * kSampleRate);
     const int count = static_cast<int>(length * kSampleRate);
@@ -79,7 +80,8 @@ void addBubble(std::vector<StereoSample>& mix, double start, double length, doub
     for (int i = 0; i < count && first + i < static_cast<int>(mix.size()); ++i) {
         const double progress = double(i) / count;
         phase += 2.0 * kPi * pitch * (1.0 + 1.2 * progress) / kSampleRate;
-        const double value = 0.28 * std::sin(kPi * progress) * (1.0 - 0.6 * progress) * std::sin(phase);
+        const double value =
+            0.28 * std::sin(kPi * progress) * (1.0 - 0.6 * progress) * std::sin(phase);
         mix[first + i].left += value * (1.0 - pan);
         mix[first + i].right += value * pan;
     }
@@ -124,8 +126,8 @@ std::vector<StereoSample> synthesizeSquish(double peak)
     for (int i = 0; i < frames; ++i)
         mix[i] = {body[i] + low[i], body[i] + low[i]};
     for (int bubble = 0; bubble < 5; ++bubble)
-        addBubble(mix, random.between(0.03, 0.19), random.between(0.012, 0.026), random.between(380.0, 900.0),
-                  random.between(0.25, 0.75));
+        addBubble(mix, random.between(0.03, 0.19), random.between(0.012, 0.026),
+                  random.between(380.0, 900.0), random.between(0.25, 0.75));
     fadeOut(mix);
     normalise(mix, peak);
     return mix;

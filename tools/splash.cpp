@@ -21,8 +21,8 @@ constexpr int kLetterColumns = 5;
 constexpr int kLetterRows = 7;
 constexpr int kCell = 13;
 constexpr int kLogoTop = 12;
-constexpr int kSwell = 3;   // rounds the blocky letters out
-constexpr int kBevel = 6;   // width of the chiselled slope
+constexpr int kSwell = 3; // rounds the blocky letters out
+constexpr int kBevel = 6; // width of the chiselled slope
 constexpr Rgb kStone{152, 142, 126};
 constexpr Rgb kMoss{92, 126, 48};
 constexpr Rgb kRim{26, 22, 20};
@@ -46,10 +46,22 @@ constexpr std::array<Letter, 7> kLogo{{
 class Stencil {
 public:
     Stencil(int width, int height) : width_(width), height_(height), bits_(width * height, false) {}
-    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_ && bits_[y * width_ + x]; }
-    void set(int x, int y) { bits_[y * width_ + x] = true; }
-    int width() const { return width_; }
-    int height() const { return height_; }
+    bool at(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < width_ && y < height_ && bits_[y * width_ + x];
+    }
+    void set(int x, int y)
+    {
+        bits_[y * width_ + x] = true;
+    }
+    int width() const
+    {
+        return width_;
+    }
+    int height() const
+    {
+        return height_;
+    }
 
 private:
     int width_;
@@ -131,7 +143,8 @@ std::vector<double> bevelHeights(const Stencil& stencil)
     return heights;
 }
 
-Rgb stoneAt(const Stencil& stencil, const std::vector<double>& heights, const ValueNoise& noise, int x, int y)
+Rgb stoneAt(const Stencil& stencil, const std::vector<double>& heights, const ValueNoise& noise,
+            int x, int y)
 {
     auto height = [&](int px, int py) {
         return stencil.at(px, py) ? heights[py * stencil.width() + px] : 0.0;
@@ -148,7 +161,8 @@ Rgb stoneAt(const Stencil& stencil, const std::vector<double>& heights, const Va
     return scaled(stone, light * (1.12 - 0.3 * (y - kLogoTop) / double(kLetterRows * kCell)));
 }
 
-void carveLogoCracks(Image& splash, const Stencil& stencil, const std::vector<double>& heights, Random& random)
+void carveLogoCracks(Image& splash, const Stencil& stencil, const std::vector<double>& heights,
+                     Random& random)
 {
     for (int crack = 0; crack < 14; ++crack) {
         double x = random.between(0.0, kSplashWidth);
@@ -199,9 +213,11 @@ Image jawScene(std::uint64_t boulderSeed)
         const int y = kLaneY + 22 + line * 14;
         const int length = 16 + 6 * (line % 2);
         drawLine(scene, leftJaw - 6 - length, y, leftJaw - 6, y, streak);
-        drawLine(scene, rightJaw + kLaneHeight + 5, y, rightJaw + kLaneHeight + 5 + length, y, streak);
+        drawLine(scene, rightJaw + kLaneHeight + 5, y, rightJaw + kLaneHeight + 5 + length, y,
+                 streak);
     }
-    scene.paste(renderBug(BugKind::Chaser, 1, Heading::Up), (leftJaw + kLaneHeight + rightJaw - kBugWidth) / 2,
+    scene.paste(renderBug(BugKind::Chaser, 1, Heading::Up),
+                (leftJaw + kLaneHeight + rightJaw - kBugWidth) / 2,
                 kLaneY + (kLaneHeight - kBugHeight) / 2);
     scene.paste(boulder, leftJaw, kLaneY);
     scene.paste(boulder, rightJaw, kLaneY);
@@ -212,9 +228,11 @@ void frame(Image& picture, int left, int top, int width, int height)
 {
     for (int ring = 1; ring <= 2; ++ring) {
         drawLine(picture, left - ring, top - ring, left + width - 1 + ring, top - ring, kRim);
-        drawLine(picture, left - ring, top + height - 1 + ring, left + width - 1 + ring, top + height - 1 + ring, kRim);
+        drawLine(picture, left - ring, top + height - 1 + ring, left + width - 1 + ring,
+                 top + height - 1 + ring, kRim);
         drawLine(picture, left - ring, top - ring, left - ring, top + height - 1 + ring, kRim);
-        drawLine(picture, left + width - 1 + ring, top - ring, left + width - 1 + ring, top + height - 1 + ring, kRim);
+        drawLine(picture, left + width - 1 + ring, top - ring, left + width - 1 + ring,
+                 top + height - 1 + ring, kRim);
     }
 }
 
@@ -223,7 +241,8 @@ void drawBigText(Image& picture, std::string_view text, int left, int top)
     constexpr int kScale = 2;
     constexpr int kAdvance = 9 * kScale; // the game's own pen step, doubled
     for (std::size_t i = 0; i < text.size(); ++i)
-        picture.paste(renderGlyph(text[i]).enlarged(kScale), left + static_cast<int>(i) * kAdvance, top, kBlack);
+        picture.paste(renderGlyph(text[i]).enlarged(kScale), left + static_cast<int>(i) * kAdvance,
+                      top, kBlack);
 }
 
 } // namespace

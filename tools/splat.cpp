@@ -44,7 +44,8 @@ private:
     std::array<Ripple, 4> ripples_{};
 };
 
-void shadeBlob(Image& splat, double centreX, double centreY, double radius, Rgb goo, const ValueNoise& noise)
+void shadeBlob(Image& splat, double centreX, double centreY, double radius, Rgb goo,
+               const ValueNoise& noise)
 {
     for (int y = 0; y < splat.height(); ++y)
         for (int x = 0; x < splat.width(); ++x) {
@@ -53,7 +54,8 @@ void shadeBlob(Image& splat, double centreX, double centreY, double radius, Rgb 
             if (dx * dx + dy * dy > 1.0)
                 continue;
             // A flat puddle: only the rim slopes much.
-            const Rgb guts = mixed(goo, scaled(goo, 0.55), smoothstep(0.45, 0.75, noise.fractal(x / 5.0, y / 5.0, 2)));
+            const Rgb guts = mixed(goo, scaled(goo, 0.55),
+                                   smoothstep(0.45, 0.75, noise.fractal(x / 5.0, y / 5.0, 2)));
             const double light = 0.55 + 0.55 * domeLight(dx * 0.8, dy * 0.8);
             const double shine = 200.0 * domeGlint(dx * 0.8, dy * 0.8, 60.0);
             splat.set(x, y, brightened(scaled(guts, light), shine));
@@ -70,7 +72,8 @@ void shadePuddle(Image& splat, const Puddle& puddle, Rgb goo, const ValueNoise& 
             const double depth = std::hypot(dx, dy) / reach;
             if (depth > 1.0)
                 continue;
-            const Rgb guts = mixed(goo, scaled(goo, 0.5), smoothstep(0.5, 0.8, noise.fractal(x / 4.0, y / 4.0, 3)));
+            const Rgb guts = mixed(goo, scaled(goo, 0.5),
+                                   smoothstep(0.5, 0.8, noise.fractal(x / 4.0, y / 4.0, 3)));
             const double light = 0.5 + 0.6 * domeLight(dx / reach * 0.85, dy / reach * 0.85);
             splat.set(x, y, scaled(guts, light));
         }
@@ -85,8 +88,10 @@ void flingDrops(Image& splat, Random& random, Rgb goo, const ValueNoise& noise)
         const double radius = random.between(1.0, 2.4);
         // Whole drops only: one cut by the cell's edge would show a straight side.
         const double margin = radius + 1.5;
-        const double x = std::clamp(kCentreX + std::cos(angle) * distance, margin, kBugWidth - 1 - margin);
-        const double y = std::clamp(kCentreY + std::sin(angle) * distance * 1.1, margin, kBugHeight - 1 - margin);
+        const double x =
+            std::clamp(kCentreX + std::cos(angle) * distance, margin, kBugWidth - 1 - margin);
+        const double y = std::clamp(kCentreY + std::sin(angle) * distance * 1.1, margin,
+                                    kBugHeight - 1 - margin);
         shadeBlob(splat, x, y, radius, goo, noise);
     }
 }
@@ -102,7 +107,8 @@ void scatterLegs(Image& splat, Random& random, Rgb legs)
         const int kneeX = x + nearest(std::cos(bend) * 3);
         const int kneeY = y + nearest(std::sin(bend) * 3);
         drawLine(splat, x, y, kneeX, kneeY, legs);
-        drawLine(splat, kneeX, kneeY, kneeX + nearest(std::cos(angle) * 3), kneeY + nearest(std::sin(angle) * 3), legs);
+        drawLine(splat, kneeX, kneeY, kneeX + nearest(std::cos(angle) * 3),
+                 kneeY + nearest(std::sin(angle) * 3), legs);
     }
 }
 

@@ -13,7 +13,8 @@ SDL_Surface* MakePicture(int w, int h, const std::function<Uint32(int, int)>& co
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Uint32 rgb = colour(x, y);
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) + y * picture->pitch)[x] =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture->pixels) +
+                                      y * picture->pitch)[x] =
                 SDL_MapRGB(picture->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
         }
     return picture;
@@ -21,7 +22,8 @@ SDL_Surface* MakePicture(int w, int h, const std::function<Uint32(int, int)>& co
 
 void FillRgb(SDL_Surface* surface, Uint32 rgb)
 {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    SDL_FillRect(surface, nullptr,
+                 SDL_MapRGB(surface->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
 }
 
 Image Snapshot(SDL_Surface* surface)

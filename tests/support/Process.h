@@ -5,8 +5,8 @@
 #include <vector>
 
 struct ProcessResult {
-    bool exited;       // ended by itself within the time allowed
-    int status;        // its exit status, when it exited
+    bool exited;        // ended by itself within the time allowed
+    int status;         // its exit status, when it exited
     std::string errors; // what it wrote on standard error
 };
 
@@ -16,8 +16,7 @@ struct ProcessResult {
 // settings of `environment`, its standard error going to `errorsPath`;
 // returns its process id.
 pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder,
-                   const std::string& errorsPath,
-                   const std::vector<std::string>& environment = {});
+                   const std::string& errorsPath, const std::vector<std::string>& environment = {});
 
 // Runs a program as StartProgram does; one still running after `seconds` is
 // killed and reported as not exited.

@@ -19,8 +19,7 @@ long LiveSurfaces()
     return liveSurfaces;
 }
 
-template <typename Function>
-static Function Real(const char* name)
+template <typename Function> static Function Real(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -44,8 +43,9 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks)
 SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int w, int h, int depth, Uint32 r, Uint32 g,
                                   Uint32 b, Uint32 a)
 {
-    static auto real = Real<SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>(
-        "SDL_CreateRGBSurface");
+    static auto real =
+        Real<SDL_Surface* (*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>(
+            "SDL_CreateRGBSurface");
     return Counted(real(flags, w, h, depth, r, g, b, a));
 }
 
