@@ -10,4 +10,4 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 ./scripts/build.sh test build-sanitize -DROCKJAW_SANITIZE=ON -DROCKJAW_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE static
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE once
