@@ -1,11 +1,13 @@
 #include "actors/Boulder.h"
 
+#include "actors/Geometry.h"
+
 void Boulder::SetBoulders(SDL_Surface* surface, int rowY)
 {
     leftImage = surface;
     rightImage = surface;
-    left.LoadImageA(leftImage, 75, 75, 0);
-    right.LoadImageA(rightImage, 75, 75, 0);
+    left.LoadImageA(leftImage, kJawSize, kJawSize, 0);
+    right.LoadImageA(rightImage, kJawSize, kJawSize, 0);
     y = rowY;
 }
 
@@ -24,7 +26,7 @@ void Boulder::Update(GameEngine* engine)
         leftSpeed += 1;
         rightSpeed += 1;
     }
-    if (leftX >= rightX - 75 && state == 1) {
+    if (leftX >= rightX - kJawSize && state == 1) {
         state = -1;
         leftSpeed = 0;
         rightSpeed = 0;
@@ -38,12 +40,12 @@ void Boulder::Update(GameEngine* engine)
             delay += 1;
         }
     }
-    if (leftX < 0) {
-        leftX = 0;
+    if (leftX < kJawRestLeft) {
+        leftX = kJawRestLeft;
         state = 0;
     }
-    if (rightX > 645)
-        rightX = 645;
+    if (rightX > kJawRestRight)
+        rightX = kJawRestRight;
     leftX += leftSpeed;
     rightX -= rightSpeed;
 }

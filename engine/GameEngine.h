@@ -3,18 +3,13 @@
 
 #include <SDL.h>
 
-// A tiled background composed once, kept until the tile's pixels or blending,
-// the tiling or the display change. When nothing in the tile is see-through or
-// blended, its copies hide whatever lies beneath, so they are composed as the
-// display will hold them, and drawn as a fill when they are all one value.
+// The copies of an opaque tile, composed once as the display will hold them
+// and kept while the tile's pixels and the display stay the same.
 struct TiledArea {
-    SDL_Surface* picture = nullptr;  // the visible copies, from display row -1
+    SDL_Surface* picture = nullptr;  // the copies that can show, from display row -1
     SDL_Surface* tileCopy = nullptr; // the tile as it was when composed
-    SDL_Surface* display = nullptr;  // the display it was composed for
-    int tileW = 0, tileH = 0, areaW = 0, areaH = 0;
-    int covering = 0; // picture is in the display's format, drawn as a copy
-    int uniform = 0;  // covering, and every pixel of it is `fill`
-    Uint32 fill = 0;
+    SDL_Surface* display = nullptr;  // the display they were composed for
+    int oneColour = 0;               // drawn as a fill of the picture's one value
 };
 
 // The thin layer between the game and SDL's video side: the display, the font

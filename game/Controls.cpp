@@ -1,4 +1,10 @@
+#include "actors/Geometry.h"
 #include "game/MainFile.h"
+
+static const int kPlayerStep = 5;
+static const int kPlayerStartX = 320;
+static const int kPlayerStartY = 200;
+static const int kFarAway = 5000; // where a freed slot waits, off the field
 
 static void CloseIfAtRest(Boulder& row)
 {
@@ -15,13 +21,13 @@ static void PlayKeys(const Uint8* keys)
     if (keys[SDLK_q])
         CloseIfAtRest(BoulderSet0);
     if (keys[SDLK_UP])
-        Bug[0].y -= 5;
+        Bug[0].y -= kPlayerStep;
     if (keys[SDLK_DOWN])
-        Bug[0].y += 5;
+        Bug[0].y += kPlayerStep;
     if (keys[SDLK_LEFT])
-        Bug[0].x -= 5;
+        Bug[0].x -= kPlayerStep;
     if (keys[SDLK_RIGHT])
-        Bug[0].x += 5;
+        Bug[0].x += kPlayerStep;
 }
 
 // EGame leaves the title screen selected, so Enter on the game-over screen
@@ -39,12 +45,12 @@ void HandleKeys()
 
 void StartGame()
 {
-    BoulderSet0.SetBoulders(BitBoulder, 75);
-    BoulderSet1.SetBoulders(BitBoulder, 225);
-    BoulderSet2.SetBoulders(BitBoulder, 375);
-    BoulderSet0.leftX = BoulderSet1.leftX = BoulderSet2.leftX = 0;
-    BoulderSet0.rightX = BoulderSet1.rightX = BoulderSet2.rightX = 645;
-    Bug[0].Create(BitBug03, 320, 200, 0);
+    for (int row = 0; row < 3; ++row) {
+        BoulderRows[row]->SetBoulders(BitBoulder, kRowTop[row]);
+        BoulderRows[row]->leftX = kJawRestLeft;
+        BoulderRows[row]->rightX = kJawRestRight;
+    }
+    Bug[0].Create(BitBug03, kPlayerStartX, kPlayerStartY, 0);
     Bug[0].type = -1;
     NumBug += 1;
     CreateA(BitBug00);
@@ -54,8 +60,8 @@ void StartGame()
 // Each row's opening-step counter is left as it is and carries into the next game.
 static void PutRowAtRest(Boulder& row)
 {
-    row.leftX = 0;
-    row.rightX = 645;
+    row.leftX = kJawRestLeft;
+    row.rightX = kJawRestRight;
     row.state = 0;
     row.leftSpeed = 0;
     row.rightSpeed = 0;
@@ -78,8 +84,8 @@ void EGame()
 void ResetAllBugs()
 {
     for (int slot = 1; slot < maxbugs; ++slot) {
-        Bug[slot].x = 5000;
-        Bug[slot].y = 5000;
+        Bug[slot].x = kFarAway;
+        Bug[slot].y = kFarAway;
         Bug[slot].state = 0;
         Bug[slot].dx = 0;
         Bug[slot].dy = 0;

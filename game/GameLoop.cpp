@@ -1,3 +1,4 @@
+#include "actors/Geometry.h"
 #include "engine/GameEngine.h"
 #include "game/HighScore.h"
 #include "game/MainFile.h"
@@ -38,9 +39,9 @@ static void PushAside(int slot, int answer)
 {
     const Boulder& row = *BoulderRows[(answer - 1) / 2];
     if (answer % 2 == 1)
-        Bug[slot].x = row.left.x + 75;
+        Bug[slot].x = row.left.x + kJawSize;
     else
-        Bug[slot].x = row.right.x - 35;
+        Bug[slot].x = row.right.x - kBugWidth;
 }
 
 static void ApplyBoulderHits()

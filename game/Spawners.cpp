@@ -3,7 +3,11 @@
 #include "game/MainFile.h"
 
 // Each spawner draws twice from rand: the side first, then the position.
-// The top side (odd draw) enters at y -50, the bottom side at y 550.
+// The top side (odd draw) enters above the field, the bottom side below it.
+static const int kEnterTopY = -50;
+static const int kEnterBottomY = 550;
+static const int kEnterLeftmostX = 100;
+static const int kEnterSpanX = 520;
 static int DrawSideIsTop()
 {
     return std::rand() % 2 == 1;
@@ -11,14 +15,14 @@ static int DrawSideIsTop()
 
 static int DrawX()
 {
-    return std::rand() % 520 + 100;
+    return std::rand() % kEnterSpanX + kEnterLeftmostX;
 }
 
 // A two-bug spawn step may start with one slot left; its second bug is then
 // not made, so the table is never written past its end.
 static bool SlotFree()
 {
-    return NumBug >= 0 && NumBug < maxbugs;
+    return NumBug < maxbugs;
 }
 
 static void FinishSpawn(int type)
@@ -35,7 +39,7 @@ void CreateA(SDL_Surface* picture)
     Bug[NumBug].dy = top ? 3 : -3;
     const int layer = top ? 1 : 0; // the sheet's second row heads down
     const int x = DrawX();
-    Bug[NumBug].Create(picture, x, top ? -50 : 550, layer);
+    Bug[NumBug].Create(picture, x, top ? kEnterTopY : kEnterBottomY, layer);
     FinishSpawn(0);
 }
 
@@ -45,7 +49,7 @@ void CreateB(SDL_Surface* picture)
         return;
     const int top = DrawSideIsTop();
     const int x = DrawX();
-    Bug[NumBug].Create(picture, x, top ? -50 : 550, 0);
+    Bug[NumBug].Create(picture, x, top ? kEnterTopY : kEnterBottomY, 0);
     FinishSpawn(1);
 }
 
@@ -56,7 +60,7 @@ void CreateC(SDL_Surface* picture)
     const int top = DrawSideIsTop();
     Bug[NumBug].dy = top ? 1 : -1;
     const int x = DrawX();
-    Bug[NumBug].Create(picture, x, top ? -50 : 550, 0);
+    Bug[NumBug].Create(picture, x, top ? kEnterTopY : kEnterBottomY, 0);
     Bug[NumBug].patrolRight = 1;
     FinishSpawn(2);
 }

@@ -36,7 +36,7 @@ protected:
         WorldTest::SetUp();
         row().SetBoulders(BitBoulder, 75);
         row().leftX = 0;
-        row().rightX = 645;
+        row().rightX = kJawRestRight;
     }
 
     Boulder& row()
@@ -49,9 +49,9 @@ protected:
     int Update()
     {
         row().Update(Engine());
-        EXPECT_EQ(row().leftX + row().rightX, 645) << "after update " << updates;
+        EXPECT_EQ(row().leftX + row().rightX, kJawRestRight) << "after update " << updates;
         EXPECT_EQ(row().leftSpeed, row().rightSpeed) << "after update " << updates;
-        EXPECT_EQ(row().left.x + row().right.x, 645) << "after update " << updates;
+        EXPECT_EQ(row().left.x + row().right.x, kJawRestRight) << "after update " << updates;
         EXPECT_EQ(row().left.y, 75);
         EXPECT_EQ(row().right.y, 75);
         ++updates;
@@ -120,7 +120,7 @@ TEST_F(BoulderTest, AtRestBothJawsAreDrawnWholeAtTheEdgesAndStayThere)
     FillRgb(Engine()->screen, 0x000000);
     Image expected(720 * 540, 0x000000);
     ModelBlit(expected, 720, 540, BitBoulder, 0, 75, 0, 0, BitBoulder->w, BitBoulder->h, kMagenta);
-    ModelBlit(expected, 720, 540, BitBoulder, 645, 75, 0, 0, BitBoulder->w, BitBoulder->h,
+    ModelBlit(expected, 720, 540, BitBoulder, kJawRestRight, 75, 0, 0, BitBoulder->w, BitBoulder->h,
               kMagenta);
     EXPECT_EQ(Update(), 0);
     EXPECT_TRUE(SameImage(expected, Snapshot(Engine()->screen), 720));

@@ -97,7 +97,7 @@ protected:
             const Boulder& row = *BoulderRows[r];
             EXPECT_EQ(row.state, 0) << "row " << r;
             EXPECT_EQ(row.leftX, 0) << "row " << r;
-            EXPECT_EQ(row.rightX, 645) << "row " << r;
+            EXPECT_EQ(row.rightX, kJawRestRight) << "row " << r;
             EXPECT_EQ(row.leftSpeed, 0) << "row " << r;
             EXPECT_EQ(row.rightSpeed, 0) << "row " << r;
             EXPECT_EQ(row.delay, delays[r]) << "row " << r << " keeps its opening-step counter";
@@ -372,7 +372,7 @@ TEST_F(ControlsTest, FrameThatSeesEnterOnGameOverAlreadyShowsTheNewGame)
     EXPECT_EQ(NumBug, 2);
     for (const Boulder* row : BoulderRows) {
         EXPECT_EQ(row->left.x, 0) << "every row drawn at rest";
-        EXPECT_EQ(row->right.x, 645);
+        EXPECT_EQ(row->right.x, kJawRestRight);
         EXPECT_EQ(row->state, 0);
     }
     EXPECT_TRUE(OnlyBackgroundIn(100, 455, 640, 520)) << "no title lines, BKG behind";
@@ -474,7 +474,7 @@ TEST_F(ControlsTest, StartGameLeavesTheRowsMotionAndTheCountersAlone)
     EXPECT_EQ(BoulderSet0.leftSpeed, 3);
     EXPECT_EQ(BoulderSet0.rightSpeed, 3);
     EXPECT_EQ(BoulderSet0.leftX, 0);
-    EXPECT_EQ(BoulderSet0.rightX, 645);
+    EXPECT_EQ(BoulderSet0.rightX, kJawRestRight);
     EXPECT_EQ(BoulderSet2.delay, 9);
     EXPECT_EQ(fFrame, 77);
     EXPECT_EQ(points, 40);
@@ -501,7 +501,7 @@ TEST_F(ControlsTest, EGameReturnsEverythingToItsStartValues)
         const Boulder& row = *BoulderRows[r];
         EXPECT_EQ(row.state, 0);
         EXPECT_EQ(row.leftX, 0);
-        EXPECT_EQ(row.rightX, 645);
+        EXPECT_EQ(row.rightX, kJawRestRight);
         EXPECT_EQ(row.leftSpeed, 0);
         EXPECT_EQ(row.rightSpeed, 0);
         EXPECT_EQ(row.delay, delays[r]);
@@ -609,7 +609,7 @@ protected:
     {
         PressOnly(keys);
         StepFrame();
-        EXPECT_EQ(BoulderSet0.left.x + BoulderSet0.right.x, 645);
+        EXPECT_EQ(BoulderSet0.left.x + BoulderSet0.right.x, kJawRestRight);
         EXPECT_EQ(GameOver, 0) << "the player survives";
         return BoulderSet0.left.x;
     }

@@ -19,7 +19,7 @@ void SetRow(int r, int leftX, int speed, int state, int delay = 0)
 {
     Boulder& row = *BoulderRows[r];
     row.leftX = leftX;
-    row.rightX = 645 - leftX;
+    row.rightX = kJawRestRight - leftX;
     row.leftSpeed = row.rightSpeed = speed;
     row.state = state;
     row.delay = delay;
@@ -54,7 +54,7 @@ protected:
     {
         WorldTest::SetUp();
         for (int r = 0; r < 3; ++r) {
-            BoulderRows[r]->SetBoulders(BitBoulder, kRowY[r]);
+            BoulderRows[r]->SetBoulders(BitBoulder, kRowTop[r]);
             SetRow(r, 0, 0, 0);
         }
         NumBug = 0;
@@ -111,9 +111,9 @@ TEST_F(GameLoopTest, DeadUnderLivingPlayerLastThenTheRowsTopToBottom)
     whole(BitBoulder, 180, 75);
     whole(BitBoulder, 465, 75);
     whole(BitBoulder, 0, 225);
-    whole(BitBoulder, 645, 225);
+    whole(BitBoulder, kJawRestRight, 225);
     whole(BitBoulder, 0, 375);
-    whole(BitBoulder, 645, 375);
+    whole(BitBoulder, kJawRestRight, 375);
     Image actual = Snapshot(Engine()->screen);
     for (int y = 0; y < 80; ++y) // the score lines
         for (int x = 600; x < 720; ++x)
@@ -171,12 +171,12 @@ TEST_P(PushTest, SingleJawSetsTheBugAgainstItsInnerFaceWhereItWasDrawn)
 {
     const PushCase& c = GetParam();
     SetRow(c.row, c.leftX, c.speed, c.state, 3);
-    class Bug& bug = Place(1, kA, c.bugX, kRowY[c.row] + 20);
+    class Bug& bug = Place(1, kA, c.bugX, kRowTop[c.row] + 20);
     Bystander(2);
     Loop();
     EXPECT_EQ(bug.x, c.expectedX);
     EXPECT_EQ(bug.state, 1);
-    EXPECT_EQ(bug.y, kRowY[c.row] + 20) << "only x changes";
+    EXPECT_EQ(bug.y, kRowTop[c.row] + 20) << "only x changes";
     EXPECT_EQ(bug.sprite.x, c.bugX) << "the sprite follows at the next update";
     EXPECT_EQ(points, 0);
     EXPECT_TRUE(SoundsPlayed().empty());
@@ -283,10 +283,10 @@ TEST_F(GameLoopTest, SeveralSquashedInOneFrameEachScoreAndEachPlayTheSound)
 {
     for (int r = 0; r < 3; ++r)
         HoldRowShut(r);
-    Place(1, kA, 320, kRowY[0] + 10);
-    Place(2, kB, 320, kRowY[1] + 10);
-    Place(3, kC, 320, kRowY[2] + 10);
-    Place(4, kC, 330, kRowY[2] + 20);
+    Place(1, kA, 320, kRowTop[0] + 10);
+    Place(2, kB, 320, kRowTop[1] + 10);
+    Place(3, kC, 320, kRowTop[2] + 10);
+    Place(4, kC, 330, kRowTop[2] + 20);
     Bystander(5);
     Loop();
     EXPECT_EQ(points, 10 + 50 + 25 + 25);
@@ -403,7 +403,7 @@ TEST_F(GameLoopTest, GameOverScreenGoesOnMovingSteeringSpawningAndScoring)
     class Bug& crawler = Place(2, kA, 500, 300);
     crawler.dy = 3;
     HoldRowShut(2);
-    Place(3, kC, 320, kRowY[2] + 10);
+    Place(3, kC, 320, kRowTop[2] + 10);
     fFrame = 200;
     Loop();
     EXPECT_EQ(GameOver, 1);

@@ -288,8 +288,8 @@ protected:
     {
         WorldTest::SetUp();
         for (int r = 0; r < 3; ++r) {
-            BoulderRows[r]->SetBoulders(BitBoulder, kRowY[r]);
-            SetRow(r, 0, 645, 0);
+            BoulderRows[r]->SetBoulders(BitBoulder, kRowTop[r]);
+            SetRow(r, 0, kJawRestRight, 0);
         }
     }
 
@@ -298,8 +298,8 @@ protected:
     static void SetRow(int r, int leftJaw, int rightJaw, int state)
     {
         Boulder& row = *BoulderRows[r];
-        row.left.SetPosition(leftJaw, kRowY[r]);
-        row.right.SetPosition(rightJaw, kRowY[r]);
+        row.left.SetPosition(leftJaw, kRowTop[r]);
+        row.right.SetPosition(rightJaw, kRowTop[r]);
         row.leftX = 5000;
         row.rightX = -5000;
         row.state = state;
@@ -320,7 +320,7 @@ TEST_P(BoulderHitTest, AnswerForTheSlot)
 {
     const HitCase& c = GetParam();
     SetRow(c.row, c.leftJaw, c.rightJaw, c.rowState);
-    const int slot = BugAt(3, c.bugX, kRowY[c.row] + c.bugDy, c.bugState);
+    const int slot = BugAt(3, c.bugX, kRowTop[c.row] + c.bugDy, c.bugState);
 
     std::vector<unsigned char> bugs(sizeof Bug), rows(3 * sizeof(Boulder));
     std::memcpy(bugs.data(), static_cast<void*>(Bug), sizeof Bug);
@@ -350,22 +350,22 @@ std::vector<HitCase> HitCases()
             cases.push_back({n + what, r, l, rt, st, bx, bdy, bs, answer});
         };
         // A single jaw counts while its row is at rest or closing.
-        add("LeftFaceAtRest", 0, 645, 0, 75, 20, 1, left);
+        add("LeftFaceAtRest", 0, kJawRestRight, 0, 75, 20, 1, left);
         add("LeftFaceClosing", 6, 639, 1, 81, 20, 1, left);
-        add("LeftFaceOpening", 0, 645, -1, 75, 20, 1, 0);
-        add("PastLeftFace", 0, 645, 0, 76, 20, 1, 0);
-        add("InsideLeftJaw", 0, 645, 0, 20, 20, 1, left);
-        add("RightFaceAtRest", 0, 645, 0, 610, 20, 1, right);
+        add("LeftFaceOpening", 0, kJawRestRight, -1, 75, 20, 1, 0);
+        add("PastLeftFace", 0, kJawRestRight, 0, 76, 20, 1, 0);
+        add("InsideLeftJaw", 0, kJawRestRight, 0, 20, 20, 1, left);
+        add("RightFaceAtRest", 0, kJawRestRight, 0, 610, 20, 1, right);
         add("RightFaceClosing", 6, 639, 1, 604, 20, 1, right);
-        add("RightFaceOpening", 0, 645, -1, 610, 20, 1, 0);
-        add("ShortOfRightFace", 0, 645, 0, 609, 20, 1, 0);
+        add("RightFaceOpening", 0, kJawRestRight, -1, 610, 20, 1, 0);
+        add("ShortOfRightFace", 0, kJawRestRight, 0, 609, 20, 1, 0);
         add("RestingSixOutsideLeftFace", -6, 651, 0, 69, 20, 1, left);
         add("RestingSixOutsideRightFace", -6, 651, 0, 616, 20, 1, right);
         // The edges down the screen.
-        add("OnLeftJawsTopEdge", 0, 645, 0, 40, -40, 1, left);
-        add("AboveLeftJaw", 0, 645, 0, 40, -41, 1, 0);
-        add("OnLeftJawsBottomEdge", 0, 645, 0, 40, 75, 1, left);
-        add("BelowLeftJaw", 0, 645, 0, 40, 76, 1, 0);
+        add("OnLeftJawsTopEdge", 0, kJawRestRight, 0, 40, -40, 1, left);
+        add("AboveLeftJaw", 0, kJawRestRight, 0, 40, -41, 1, 0);
+        add("OnLeftJawsBottomEdge", 0, kJawRestRight, 0, 40, 75, 1, left);
+        add("BelowLeftJaw", 0, kJawRestRight, 0, 40, 76, 1, 0);
         // One update before the meeting an 18 pixel gap is left.
         add("InTheGapBeforeTheMeetingTouchesLeft", 276, 369, 1, 300, 20, 1, left);
         add("InTheGapBeforeTheMeetingTouchesRight", 276, 369, 1, 352, 20, 1, right);
@@ -375,11 +375,11 @@ std::vector<HitCase> HitCases()
         add("BetweenOpening", 300, 345, -1, 320, 20, 1, 10);
         add("BetweenAtRest", 300, 345, 0, 320, 20, 1, 10);
         add("DeadBetween", 300, 345, -1, 320, 20, -1, 10);
-        add("DeadOnLeftFace", 0, 645, 0, 75, 20, -1, left);
-        add("DeadOnLeftFaceOpening", 0, 645, -1, 75, 20, -1, 0);
+        add("DeadOnLeftFace", 0, kJawRestRight, 0, 75, 20, -1, left);
+        add("DeadOnLeftFaceOpening", 0, kJawRestRight, -1, 75, 20, -1, 0);
         add("FreeBetween", 300, 345, 1, 320, 20, 0, 0);
-        add("FreeOnLeftFace", 0, 645, 0, 75, 20, 0, 0);
-        add("ClearInTheMiddle", 0, 645, 0, 300, 20, 1, 0);
+        add("FreeOnLeftFace", 0, kJawRestRight, 0, 75, 20, 0, 0);
+        add("ClearInTheMiddle", 0, kJawRestRight, 0, 300, 20, 1, 0);
     }
     return cases;
 }
@@ -404,7 +404,7 @@ TEST_F(BoulderHitTest, PlayerSlotIsAnsweredLikeAnyOther)
     SetRow(1, 300, 345, 1);
     Place(0, kPlayer, 320, 240);
     EXPECT_EQ(BHitBug(0), 10);
-    SetRow(1, 0, 645, 0);
+    SetRow(1, 0, kJawRestRight, 0);
     Place(0, kPlayer, 75, 240);
     EXPECT_EQ(BHitBug(0), 3);
 }

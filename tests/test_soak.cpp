@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "actors/Geometry.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
 
@@ -37,7 +38,7 @@ void ExpectInvariants(long frame)
     ASSERT_GE(NumBug, 0) << "frame " << frame;
     ASSERT_LE(NumBug, maxbugs) << "frame " << frame;
     for (const Boulder* row : BoulderRows) {
-        ASSERT_EQ(row->leftX + row->rightX, 645) << "frame " << frame;
+        ASSERT_EQ(row->leftX + row->rightX, kJawRestRight) << "frame " << frame;
         ASSERT_EQ(row->leftSpeed, row->rightSpeed) << "frame " << frame;
     }
     ASSERT_TRUE(GameOver == 0 || GameOver == 1 || GameOver == 2) << "frame " << frame;

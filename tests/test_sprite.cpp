@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "actors/Geometry.h"
 #include "actors/Sprite.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"
@@ -303,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         CollideCase{"BugInsideJaw", {0, 75, 75, 75}, {20, 90, 35, 40}, 1},
         CollideCase{"BugOnJawsInnerFace", {0, 75, 75, 75}, {75, 100, 35, 40}, 1},
         CollideCase{"BugPastJawsInnerFace", {0, 75, 75, 75}, {76, 100, 35, 40}, 0},
-        CollideCase{"BugOnRightJawsFace", {645, 75, 75, 75}, {610, 100, 35, 40}, 1},
-        CollideCase{"BugShortOfRightJawsFace", {645, 75, 75, 75}, {609, 100, 35, 40}, 0},
+        CollideCase{"BugOnRightJawsFace", {kJawRestRight, 75, 75, 75}, {610, 100, 35, 40}, 1},
+        CollideCase{"BugShortOfRightJawsFace", {kJawRestRight, 75, 75, 75}, {609, 100, 35, 40}, 0},
         CollideCase{"BugOnJawsBottomEdge", {300, 75, 75, 75}, {320, 150, 35, 40}, 1},
         CollideCase{"BugBelowJaw", {300, 75, 75, 75}, {320, 151, 35, 40}, 0},
         CollideCase{"BugOnJawsTopEdge", {300, 225, 75, 75}, {320, 185, 35, 40}, 1},

@@ -3,11 +3,11 @@
 
 #include <vector>
 
+#include "actors/Geometry.h"
 #include "game/MainFile.h"
 
-// Bug types and the rows' heights, as the game uses them.
+// Bug types, as the game uses them.
 const int kPlayer = -1, kA = 0, kB = 1, kC = 2;
-const int kRowY[3] = {75, 225, 375};
 
 // The picture the game gives a living bug of the type.
 SDL_Surface* PictureOf(int type);
