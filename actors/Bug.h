@@ -9,10 +9,10 @@ public:
     int state; // 1 alive, -1 dead, 0 free slot
     int x;
     int y;
-    int type; // -1 the player, 0 kind A, 1 kind B, 2 kind C
+    int type; // -1 the player, 0 crawler, 1 chaser, 2 patroller
     int dx;
     int dy;
-    int patrolRight; // kind C's heading: 1 right, 0 left
+    int patrolRight; // a patroller's heading: 1 right, 0 left
     SDL_Surface* image;
     Sprite sprite;
 

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-FramePacer::FramePacer(Clock::duration period, Clock::time_point start)
-    : period(period), anchor(start)
+FramePacer::FramePacer(Clock::duration framePeriod, Clock::time_point start)
+    : period(framePeriod), anchor(start)
 {
 }
 

@@ -11,7 +11,7 @@ class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit FramePacer(Clock::duration period, Clock::time_point start = Clock::now());
+    explicit FramePacer(Clock::duration framePeriod, Clock::time_point start = Clock::now());
 
     // The moment the frame that just ended should give way to the next one,
     // given that it is `now`.

@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, BugSheet, ::testing::ValuesIn(kSheets),
                              return fs::path(info.param.path).stem().string();
                          });
 
-// Kind A walks both ways: its second row is the first one turned around, so
+// The crawler walks both ways: its second row is the first one turned around, so
 // their outlines are mirror images (the light, from the upper left, is not).
 TEST(BugSheets, KindAsSecondRowIsTheSameBugHeadingTheOtherWay)
 {

@@ -11,16 +11,6 @@
 
 namespace {
 
-// Where the left jaw is drawn by the updates of one closing from 0: n(n-1)/2
-// on the n-th update, up to the meeting on the 25th at 300.
-std::vector<int> ClosingDraws()
-{
-    std::vector<int> draws;
-    for (int n = 1; n <= 24; ++n)
-        draws.push_back(n * (n - 1) / 2);
-    return draws;
-}
-
 // From the meeting on, followed by `restUpdates` updates resting at -6.
 std::vector<int> DrawsFromTheMeeting(int d, int restUpdates)
 {

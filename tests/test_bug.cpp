@@ -101,19 +101,19 @@ TEST_P(BugMoveTest, UpdateMovesThenWrapsOrClampsAndPlacesTheSprite)
 INSTANTIATE_TEST_SUITE_P(
     Bounds, BugMoveTest,
     ::testing::Values(
-        // Kind B and the player are clamped to x 75 … 610 and y 0 … 500.
-        MoveCase{"B_X75Stays", kB, 75, 200, 0, 0, 75, 200},
-        MoveCase{"B_X74To75", kB, 76, 200, -2, 0, 75, 200},
-        MoveCase{"B_X610Stays", kB, 608, 200, 2, 0, 610, 200},
-        MoveCase{"B_X611To610", kB, 609, 200, 2, 0, 610, 200},
-        MoveCase{"B_Y500Stays", kB, 300, 498, 0, 2, 300, 500},
-        MoveCase{"B_Y501To500", kB, 300, 499, 0, 2, 300, 500},
-        MoveCase{"B_Y0Stays", kB, 300, 2, 0, -2, 300, 0},
-        MoveCase{"B_YMinus1To0", kB, 300, 1, 0, -2, 300, 0},
-        MoveCase{"B_MadeAboveIsDrawnAt0", kB, 300, -50, 0, 0, 300, 0},
-        MoveCase{"B_MadeBelowIsDrawnAt500", kB, 300, 550, 0, 0, 300, 500},
-        MoveCase{"B_MadeRightOf610IsDrawnAt610", kB, 619, 550, 0, 0, 610, 500},
-        MoveCase{"B_FarCornerToNearestBounds", kB, -100, -100, 0, 0, 75, 0},
+        // The chaser and the player are clamped to x 75 … 610 and y 0 … 500.
+        MoveCase{"B_X75Stays", kChaser, 75, 200, 0, 0, 75, 200},
+        MoveCase{"B_X74To75", kChaser, 76, 200, -2, 0, 75, 200},
+        MoveCase{"B_X610Stays", kChaser, 608, 200, 2, 0, 610, 200},
+        MoveCase{"B_X611To610", kChaser, 609, 200, 2, 0, 610, 200},
+        MoveCase{"B_Y500Stays", kChaser, 300, 498, 0, 2, 300, 500},
+        MoveCase{"B_Y501To500", kChaser, 300, 499, 0, 2, 300, 500},
+        MoveCase{"B_Y0Stays", kChaser, 300, 2, 0, -2, 300, 0},
+        MoveCase{"B_YMinus1To0", kChaser, 300, 1, 0, -2, 300, 0},
+        MoveCase{"B_MadeAboveIsDrawnAt0", kChaser, 300, -50, 0, 0, 300, 0},
+        MoveCase{"B_MadeBelowIsDrawnAt500", kChaser, 300, 550, 0, 0, 300, 500},
+        MoveCase{"B_MadeRightOf610IsDrawnAt610", kChaser, 619, 550, 0, 0, 610, 500},
+        MoveCase{"B_FarCornerToNearestBounds", kChaser, -100, -100, 0, 0, 75, 0},
         MoveCase{"Player_X75Stays", kPlayer, 75, 200, 0, 0, 75, 200},
         MoveCase{"Player_X70To75", kPlayer, 70, 200, 0, 0, 75, 200},
         MoveCase{"Player_X74To75", kPlayer, 74, 200, 0, 0, 75, 200},
@@ -124,21 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Player_Y0Stays", kPlayer, 320, 0, 0, 0, 320, 0},
         MoveCase{"Player_YMinus1To0", kPlayer, 320, -1, 0, 0, 320, 0},
         // Kinds A and C wrap vertically and are never held sideways.
-        MoveCase{"A_Y500Stays", kA, 300, 497, 0, 3, 300, 500},
-        MoveCase{"A_Y501To0", kA, 300, 498, 0, 3, 300, 0},
-        MoveCase{"A_YMinus51Stays", kA, 300, -48, 0, -3, 300, -51},
-        MoveCase{"A_YMinus52To500", kA, 300, -49, 0, -3, 300, 500},
-        MoveCase{"A_MadeBelowMovingUpShowsAtTheTop", kA, 300, 550, 0, -3, 300, 0},
-        MoveCase{"A_MadeAboveMovingDown", kA, 300, -50, 0, 3, 300, -47},
-        MoveCase{"A_NotHeldAtTheLeft", kA, 10, 200, -4, 0, 6, 200},
-        MoveCase{"A_NotHeldAtTheRight", kA, 700, 200, 4, 0, 704, 200},
-        MoveCase{"C_Y500Stays", kC, 300, 499, 0, 1, 300, 500},
-        MoveCase{"C_Y501To0", kC, 300, 500, 0, 1, 300, 0},
-        MoveCase{"C_YMinus51Stays", kC, 300, -50, 0, -1, 300, -51},
-        MoveCase{"C_YMinus52To500", kC, 300, -51, 0, -1, 300, 500},
-        MoveCase{"C_MadeBelowMovingUpShowsAtTheTop", kC, 300, 550, 0, -1, 300, 0},
-        MoveCase{"C_NotHeldSideways", kC, 40, 200, -4, 0, 36, 200},
-        MoveCase{"C_FarAboveWrapsTo500", kC, 300, -200, 0, 0, 300, 500}),
+        MoveCase{"A_Y500Stays", kCrawler, 300, 497, 0, 3, 300, 500},
+        MoveCase{"A_Y501To0", kCrawler, 300, 498, 0, 3, 300, 0},
+        MoveCase{"A_YMinus51Stays", kCrawler, 300, -48, 0, -3, 300, -51},
+        MoveCase{"A_YMinus52To500", kCrawler, 300, -49, 0, -3, 300, 500},
+        MoveCase{"A_MadeBelowMovingUpShowsAtTheTop", kCrawler, 300, 550, 0, -3, 300, 0},
+        MoveCase{"A_MadeAboveMovingDown", kCrawler, 300, -50, 0, 3, 300, -47},
+        MoveCase{"A_NotHeldAtTheLeft", kCrawler, 10, 200, -4, 0, 6, 200},
+        MoveCase{"A_NotHeldAtTheRight", kCrawler, 700, 200, 4, 0, 704, 200},
+        MoveCase{"C_Y500Stays", kPatroller, 300, 499, 0, 1, 300, 500},
+        MoveCase{"C_Y501To0", kPatroller, 300, 500, 0, 1, 300, 0},
+        MoveCase{"C_YMinus51Stays", kPatroller, 300, -50, 0, -1, 300, -51},
+        MoveCase{"C_YMinus52To500", kPatroller, 300, -51, 0, -1, 300, 500},
+        MoveCase{"C_MadeBelowMovingUpShowsAtTheTop", kPatroller, 300, 550, 0, -1, 300, 0},
+        MoveCase{"C_NotHeldSideways", kPatroller, 40, 200, -4, 0, 36, 200},
+        MoveCase{"C_FarAboveWrapsTo500", kPatroller, 300, -200, 0, 0, 300, 500}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 // clang-format on
 
@@ -181,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, BugPathTest,
     ::testing::Values(
         // From below, moving up: 0 first, then up and out to -51, back at 500.
-        PathCase{"A_FromBelow", kA, 550, -3, Concat(Range(0, -51, -3), {500, 497})},
+        PathCase{"A_FromBelow", kCrawler, 550, -3, Concat(Range(0, -51, -3), {500, 497})},
         // From above, moving down: -47 … 499, then 0, not 502.
-        PathCase{"A_FromAbove", kA, -50, 3, Concat(Range(-47, 499, 3), {0, 3})},
-        PathCase{"C_FromBelow", kC, 550, -1, Concat(Range(0, -51, -1), {500, 499})},
-        PathCase{"C_FromAbove", kC, -50, 1, Concat(Range(-49, 500, 1), {0, 1})}),
+        PathCase{"A_FromAbove", kCrawler, -50, 3, Concat(Range(-47, 499, 3), {0, 3})},
+        PathCase{"C_FromBelow", kPatroller, 550, -1, Concat(Range(0, -51, -1), {500, 499})},
+        PathCase{"C_FromAbove", kPatroller, -50, 1, Concat(Range(-49, 500, 1), {0, 1})}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 // clang-format on
 
@@ -204,7 +204,7 @@ TEST_F(BugTest, LivingBugIsDrawnAsTheCellOfItsLayer)
 {
     class Bug& bug = Bug[3];
     bug.Create(BitBug00, 200, 300, 1);
-    bug.type = kA;
+    bug.type = kCrawler;
     FillRgb(Engine()->screen, 0x000000);
     Image expected(720 * 540, 0x000000);
     ModelBlit(expected, 720, 540, BitBug00, 200, 300, 0, 40, 35, 40, kMagenta);
@@ -215,7 +215,7 @@ TEST_F(BugTest, LivingBugIsDrawnAsTheCellOfItsLayer)
 TEST_F(BugTest, FreeOrDeadBugIsNotMoved)
 {
     for (int state : {0, -1}) {
-        class Bug& bug = Living(kB, 300, 200, 5, -5);
+        class Bug& bug = Living(kChaser, 300, 200, 5, -5);
         bug.state = state;
         for (int n = 0; n < 3; ++n)
             bug.Update(Engine());
@@ -235,7 +235,7 @@ TEST_F(BugTest, DeadBugOutsideTheBoundsIsNeitherClampedNorWrapped)
     EXPECT_EQ(player.y, 520);
     class Bug& enemy = Bug[2];
     enemy.Create(BitBug00, 300, 520, 0);
-    enemy.type = kA;
+    enemy.type = kCrawler;
     enemy.Kill();
     enemy.Update(Engine());
     EXPECT_EQ(enemy.y, 520);
@@ -297,9 +297,9 @@ TEST_P(BugKillTest, KillGivesTheDeadPictureDrawnWholeWhereItDied)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Kinds, BugKillTest,
                          ::testing::Values(KillCase{"Player", kPlayer, true},
-                                           KillCase{"KindA", kA, false},
-                                           KillCase{"KindB", kB, false},
-                                           KillCase{"KindC", kC, false}),
+                                           KillCase{"KindA", kCrawler, false},
+                                           KillCase{"KindB", kChaser, false},
+                                           KillCase{"KindC", kPatroller, false}),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              return info.param.name;
                          });

@@ -8,44 +8,16 @@
 #include <vector>
 
 #include "support/Actors.h"
+#include "support/Draws.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"
 
 namespace {
 
-// The first seed whose next two draws pass the test; the generator is left
-// seeded with it. Returns the two draws through the arguments.
-unsigned SeedWhere(const std::function<bool(int side, int position)>& wanted, int* side = nullptr,
-                   int* position = nullptr)
-{
-    for (unsigned seed = 1;; ++seed) {
-        std::srand(seed);
-        const int first = std::rand();
-        const int second = std::rand();
-        if (!wanted(first, second))
-            continue;
-        if (side)
-            *side = first;
-        if (position)
-            *position = second;
-        std::srand(seed);
-        return seed;
-    }
-}
-
 // An enemy that enters at the top, far to the left of the player's column.
 void SeedForAFarAwayFirstEnemy()
 {
-    SeedWhere([](int side, int position) { return side % 2 == 1 && position % 520 + 100 <= 160; });
-}
-
-// Left jaw positions of one closing from 0 (updates 1 … 24), before the meeting.
-std::vector<int> ClosingDraws()
-{
-    std::vector<int> draws;
-    for (int n = 1; n <= 24; ++n)
-        draws.push_back(n * (n - 1) / 2);
-    return draws;
+    SeedWhere([](const Draws& d) { return d.first % 2 == 1 && d.second % 520 + 100 <= 160; });
 }
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
@@ -61,16 +33,6 @@ void PressOnly(std::initializer_list<SDLKey> keys)
     ReleaseAllKeys();
     for (SDLKey key : keys)
         Press(key);
-}
-
-// True when nothing but BKG shows in the rectangle of the display.
-bool OnlyBackgroundIn(int x0, int y0, int x1, int y1)
-{
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (RgbAt(Engine()->screen, x, y) != RgbAt(BKG, x, y))
-                return false;
-    return true;
 }
 
 class ControlsTest : public WorldTest {
@@ -329,26 +291,24 @@ TEST_F(ControlsTest, EnterWhilePlayingDoesNothing)
 
 TEST_F(ControlsTest, EnterOnTheTitleScreenStartsTheFirstGame)
 {
-    int side = 0, position = 0;
-    SeedWhere([](int, int) { return true; }, &side, &position);
+    const Draws draws = Peek(1);
     PressOnly({SDLK_RETURN});
     HandleKeys();
     const int delays[3] = {0, 0, 0};
     ExpectNewGame(0, delays);
-    EXPECT_EQ(Bug[1].x, position % 520 + 100);
-    EXPECT_EQ(Bug[1].y, side % 2 ? -50 : 550);
+    EXPECT_EQ(Bug[1].x, draws.second % 520 + 100);
+    EXPECT_EQ(Bug[1].y, draws.first % 2 ? -50 : 550);
 }
 
 TEST_F(ControlsTest, EnterOnTheGameOverScreenEndsTheGameAndStartsTheNextInTheSameCall)
 {
     MessUpAGame();
-    int side = 0, position = 0;
-    SeedWhere([](int s, int) { return s % 2 == 0; }, &side, &position);
+    const Draws draws = Peek(SeedWhere([](const Draws& d) { return d.first % 2 == 0; }));
     PressOnly({SDLK_RETURN});
     HandleKeys();
     const int delays[3] = {0, 7, 11};
     ExpectNewGame(500, delays);
-    EXPECT_EQ(Bug[1].x, position % 520 + 100);
+    EXPECT_EQ(Bug[1].x, draws.second % 520 + 100);
     EXPECT_EQ(Bug[1].y, 550);
     EXPECT_EQ(Bug[1].dy, -3);
     for (int slot = 2; slot < maxbugs; ++slot) {

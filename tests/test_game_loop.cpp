@@ -31,19 +31,10 @@ void HoldRowShut(int r)
     SetRow(r, 300, 0, -1, 0);
 }
 
-bool SameAsBackground(int x0, int y0, int x1, int y1)
-{
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (RgbAt(Engine()->screen, x, y) != RgbAt(BKG, x, y))
-                return false;
-    return true;
-}
-
 // "GAME OVER!" at (300, 50): its glyphs start one pen step to the right.
 bool GameOverTextShown()
 {
-    return !SameAsBackground(300, 50, 400, 66);
+    return !OnlyBackgroundIn(300, 50, 400, 66);
 }
 
 class GameLoopTest : public WorldTest {
@@ -69,7 +60,7 @@ protected:
     // A living enemy that keeps the table from being recycled, out of harm's way.
     void Bystander(int slot)
     {
-        Place(slot, kA, 150, 480);
+        Place(slot, kCrawler, 150, 480);
     }
 
     // One pass of the real frame loop with no key down: the background, then
@@ -87,9 +78,9 @@ TEST_F(GameLoopTest, DeadUnderLivingPlayerLastThenTheRowsTopToBottom)
     // The top row held at 180 and 465 (y 75 … 149) covers the bugs' upper
     // parts; below it they overlap one another.
     SetRow(0, 180, 0, -1);
-    class Bug& deadLow = Place(1, kA, 190, 120);
-    Place(2, kC, 200, 130);
-    class Bug& deadHigh = Place(3, kB, 195, 125);
+    class Bug& deadLow = Place(1, kCrawler, 190, 120);
+    Place(2, kPatroller, 200, 130);
+    class Bug& deadHigh = Place(3, kChaser, 195, 125);
     Place(0, kPlayer, 210, 140);
     deadLow.Kill();
     deadHigh.Kill();
@@ -123,7 +114,7 @@ TEST_F(GameLoopTest, DeadUnderLivingPlayerLastThenTheRowsTopToBottom)
 
 TEST_F(GameLoopTest, DeadPlayerLiesUnderTheLivingEnemies)
 {
-    Place(1, kA, 300, 300);
+    Place(1, kCrawler, 300, 300);
     Place(0, kPlayer, 310, 310).Kill();
     Loop();
     Image expected(720 * 540, 0);
@@ -138,11 +129,11 @@ TEST_F(GameLoopTest, DeadPlayerLiesUnderTheLivingEnemies)
 
 TEST_F(GameLoopTest, FreeSlotsAreNotUpdatedAndDeadOnesAreNotMoved)
 {
-    class Bug& dead = Place(1, kB, 300, 300);
+    class Bug& dead = Place(1, kChaser, 300, 300);
     dead.dx = 2;
     dead.dy = 2;
     dead.Kill();
-    class Bug& free = Place(2, kA, 400, 300);
+    class Bug& free = Place(2, kCrawler, 400, 300);
     free.state = 0;
     free.dy = 3;
     free.sprite.SetPosition(-100, -100);
@@ -171,7 +162,7 @@ TEST_P(PushTest, SingleJawSetsTheBugAgainstItsInnerFaceWhereItWasDrawn)
 {
     const PushCase& c = GetParam();
     SetRow(c.row, c.leftX, c.speed, c.state, 3);
-    class Bug& bug = Place(1, kA, c.bugX, kRowTop[c.row] + 20);
+    class Bug& bug = Place(1, kCrawler, c.bugX, kRowTop[c.row] + 20);
     Bystander(2);
     Loop();
     EXPECT_EQ(bug.x, c.expectedX);
@@ -221,9 +212,9 @@ TEST_F(GameLoopTest, PlayerIsPushedLikeAnyBugAndDrawnAgainstTheJawNextFrame)
 
 TEST_F(GameLoopTest, DeadAndFreeSlotsAreNotPushed)
 {
-    class Bug& dead = Place(1, kA, 60, 95);
+    class Bug& dead = Place(1, kCrawler, 60, 95);
     dead.Kill();
-    class Bug& free = Place(2, kA, 60, 245);
+    class Bug& free = Place(2, kCrawler, 60, 245);
     free.state = 0;
     free.sprite.SetPosition(60, 245);
     Bystander(3);
@@ -270,9 +261,9 @@ TEST_P(SquashTest, CaughtBetweenTheJawsScoresByKindKillsAndPlaysTheSoundOnce)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Kinds, SquashTest,
-                         ::testing::Values(SquashCase{"KindA10", 1, kA, 10, &BitDead},
-                                           SquashCase{"KindB50", 1, kB, 50, &BitDead},
-                                           SquashCase{"KindC25", 1, kC, 25, &BitDead},
+                         ::testing::Values(SquashCase{"KindA10", 1, kCrawler, 10, &BitDead},
+                                           SquashCase{"KindB50", 1, kChaser, 50, &BitDead},
+                                           SquashCase{"KindC25", 1, kPatroller, 25, &BitDead},
                                            SquashCase{"PlayerNothing", 0, kPlayer, 0, &BitDeadPlayer}),
                          [](const ::testing::TestParamInfo<SquashCase>& info) {
                              return info.param.name;
@@ -283,10 +274,10 @@ TEST_F(GameLoopTest, SeveralSquashedInOneFrameEachScoreAndEachPlayTheSound)
 {
     for (int r = 0; r < 3; ++r)
         HoldRowShut(r);
-    Place(1, kA, 320, kRowTop[0] + 10);
-    Place(2, kB, 320, kRowTop[1] + 10);
-    Place(3, kC, 320, kRowTop[2] + 10);
-    Place(4, kC, 330, kRowTop[2] + 20);
+    Place(1, kCrawler, 320, kRowTop[0] + 10);
+    Place(2, kChaser, 320, kRowTop[1] + 10);
+    Place(3, kPatroller, 320, kRowTop[2] + 10);
+    Place(4, kPatroller, 330, kRowTop[2] + 20);
     Bystander(5);
     Loop();
     EXPECT_EQ(points, 10 + 50 + 25 + 25);
@@ -304,7 +295,7 @@ TEST_F(GameLoopTest, SeveralSquashedInOneFrameEachScoreAndEachPlayTheSound)
 TEST_F(GameLoopTest, DeadBugBetweenTheJawsScoresNothing)
 {
     HoldRowShut(0);
-    Place(1, kB, 320, 95).Kill();
+    Place(1, kChaser, 320, 95).Kill();
     Bystander(2);
     Loop();
     EXPECT_EQ(points, 0);
@@ -315,7 +306,7 @@ TEST_F(GameLoopTest, SqueezedByAClosingRowTheBugIsPushedThenCrushed)
 {
     // The top row closing from rest; an enemy standing at x 320 in its way.
     SetRow(0, 0, 0, 1);
-    class Bug& bug = Place(1, kA, 320, 95);
+    class Bug& bug = Place(1, kCrawler, 320, 95);
     Bystander(2);
     std::vector<int> xs;
     for (int frame = 0; frame < 25 && bug.state == 1; ++frame) {
@@ -336,7 +327,7 @@ TEST_F(GameLoopTest, SquashRaisesTheHighScoreAfterTheScoreLinesAreDrawn)
     HighScore = 80;
     points = 75;
     HoldRowShut(0);
-    Place(1, kA, 320, 95);
+    Place(1, kCrawler, 320, 95);
     Bystander(2);
     Loop();
     EXPECT_EQ(points, 85);
@@ -358,7 +349,7 @@ TEST_F(GameLoopTest, EverySlotOfTheTableIsPutToTheHitTest)
     Bystander(1);
     class Bug& stray = Bug[50];
     stray.Create(BitBug01, 320, 95, 0);
-    stray.type = kB;
+    stray.type = kChaser;
     stray.sprite.SetPosition(320, 95);
     ASSERT_LT(NumBug, 50);
     Loop();
@@ -383,7 +374,7 @@ TEST_F(GameLoopTest, PlayerCrushedShowsGameOverInTheSameFrame)
 
 TEST_F(GameLoopTest, PlayerTouchedShowsGameOverInTheNextFrame)
 {
-    Place(1, kB, 330, 480);
+    Place(1, kChaser, 330, 480);
     Loop();
     EXPECT_EQ(Bug[0].state, -1);
     EXPECT_EQ(GameOver, 0);
@@ -399,11 +390,11 @@ TEST_F(GameLoopTest, GameOverScreenGoesOnMovingSteeringSpawningAndScoring)
     Bug[0].Kill();
     GameOver = 1;
     HighScore = 10;
-    class Bug& chaser = Place(1, kB, 100, 300);
-    class Bug& crawler = Place(2, kA, 500, 300);
+    class Bug& chaser = Place(1, kChaser, 100, 300);
+    class Bug& crawler = Place(2, kCrawler, 500, 300);
     crawler.dy = 3;
     HoldRowShut(2);
-    Place(3, kC, 320, kRowTop[2] + 10);
+    Place(3, kPatroller, 320, kRowTop[2] + 10);
     fFrame = 200;
     Loop();
     EXPECT_EQ(GameOver, 1);
@@ -411,8 +402,8 @@ TEST_F(GameLoopTest, GameOverScreenGoesOnMovingSteeringSpawningAndScoring)
     EXPECT_EQ(chaser.dx, 2) << "homing on the dead player";
     EXPECT_EQ(points, 25);
     EXPECT_EQ(HighScore, 25);
-    EXPECT_EQ(NumBug, 5) << "the spawn step of bugC 0 made one kind A";
-    EXPECT_EQ(Bug[4].type, kA);
+    EXPECT_EQ(NumBug, 5) << "the spawn step of bugC 0 made one crawler";
+    EXPECT_EQ(Bug[4].type, kCrawler);
     EXPECT_EQ(fFrame, 201);
     EXPECT_TRUE(GameOverTextShown());
 }
@@ -474,7 +465,7 @@ TEST_F(GameLoopTest, IntervalComesFromTheScoreBeforeThisFramesSquashes)
     points = 1490; // interval 51; the squash below brings 1540 (interval 50)
     fFrame = 51;
     HoldRowShut(0);
-    Place(1, kB, 320, 95);
+    Place(1, kChaser, 320, 95);
     Bystander(2);
     Loop();
     EXPECT_EQ(points, 1540);
@@ -576,7 +567,7 @@ TEST_F(GameLoopTest, FirstSpawnOfAGameComesOnItsTwoHundredthFrame)
         ++frames;
     }
     EXPECT_EQ(frames, 200);
-    EXPECT_EQ(Bug[2].type, kA);
+    EXPECT_EQ(Bug[2].type, kCrawler);
 }
 
 // --- the spawn cycle ------------------------------------------------------------
@@ -616,12 +607,12 @@ TEST_P(SpawnCycleTest, StepMakesItsKindsFromTheDrawsInCallOrder)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Steps, SpawnCycleTest,
-                         ::testing::Values(CycleCase{"Step0A", 0, {kA}, 1},
-                                           CycleCase{"Step1AC", 1, {kA, kC}, 2},
-                                           CycleCase{"Step2AC", 2, {kA, kC}, 3},
-                                           CycleCase{"Step3A", 3, {kA}, 4},
-                                           CycleCase{"Step4AC", 4, {kA, kC}, 5},
-                                           CycleCase{"Step5B", 5, {kB}, 0}),
+                         ::testing::Values(CycleCase{"Step0A", 0, {kCrawler}, 1},
+                                           CycleCase{"Step1AC", 1, {kCrawler, kPatroller}, 2},
+                                           CycleCase{"Step2AC", 2, {kCrawler, kPatroller}, 3},
+                                           CycleCase{"Step3A", 3, {kCrawler}, 4},
+                                           CycleCase{"Step4AC", 4, {kCrawler, kPatroller}, 5},
+                                           CycleCase{"Step5B", 5, {kChaser}, 0}),
                          [](const ::testing::TestParamInfo<CycleCase>& info) {
                              return info.param.name;
                          });
@@ -638,7 +629,8 @@ TEST_F(GameLoopTest, OneCycleBringsFiveAThreeCAndOneB)
         for (int slot = first; slot < NumBug; ++slot)
             types.push_back(Bug[slot].type);
     }
-    EXPECT_EQ(types, (std::vector<int>{kA, kA, kC, kA, kC, kA, kA, kC, kB}));
+    EXPECT_EQ(types, (std::vector<int>{kCrawler, kCrawler, kPatroller, kCrawler, kPatroller,
+                                       kCrawler, kCrawler, kPatroller, kChaser}));
     EXPECT_EQ(bugC, 0);
 }
 
@@ -650,7 +642,7 @@ protected:
     void FillTo(int last)
     {
         for (int slot = 1; slot <= last; ++slot)
-            Place(slot, kA, 150, 480);
+            Place(slot, kCrawler, 150, 480);
     }
 };
 
@@ -688,7 +680,7 @@ TEST_P(LastSlotTest, StepWithOneFreeSlotMakesOnlyItsFirstBug)
     EXPECT_EQ(Bug[89].type, GetParam().madeType);
     EXPECT_EQ(bugC, GetParam().bugC + 1 > 5 ? 0 : GetParam().bugC + 1);
     for (int slot = 1; slot < 89; ++slot)
-        ASSERT_EQ(Bug[slot].type, kA) << "slot " << slot;
+        ASSERT_EQ(Bug[slot].type, kCrawler) << "slot " << slot;
     EXPECT_EQ(Bug[0].type, kPlayer);
     EXPECT_EQ(Bug[0].state, 1);
 
@@ -699,11 +691,11 @@ TEST_P(LastSlotTest, StepWithOneFreeSlotMakesOnlyItsFirstBug)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Steps, LastSlotTest,
-                         ::testing::Values(LastSlotCase{"Step0", 0, kA},
-                                           LastSlotCase{"Step1", 1, kA},
-                                           LastSlotCase{"Step2", 2, kA},
-                                           LastSlotCase{"Step4", 4, kA},
-                                           LastSlotCase{"Step5", 5, kB}),
+                         ::testing::Values(LastSlotCase{"Step0", 0, kCrawler},
+                                           LastSlotCase{"Step1", 1, kCrawler},
+                                           LastSlotCase{"Step2", 2, kCrawler},
+                                           LastSlotCase{"Step4", 4, kCrawler},
+                                           LastSlotCase{"Step5", 5, kChaser}),
                          [](const ::testing::TestParamInfo<LastSlotCase>& info) {
                              return info.param.name;
                          });
@@ -714,8 +706,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, LastSlotTest,
 TEST_F(GameLoopTest, LastEnemySquashedRecyclesTheTableInTheSameFrame)
 {
     HoldRowShut(0);
-    Place(1, kA, 320, 95);
-    class Bug& earlier = Place(2, kC, 200, 480);
+    Place(1, kCrawler, 320, 95);
+    class Bug& earlier = Place(2, kPatroller, 200, 480);
     earlier.Kill();
     Loop();
     EXPECT_EQ(points, 10);
@@ -731,13 +723,13 @@ TEST_F(GameLoopTest, LastEnemySquashedRecyclesTheTableInTheSameFrame)
     Loop();
     EXPECT_EQ(NumBug, 2);
     EXPECT_EQ(Bug[1].state, 1);
-    EXPECT_EQ(Bug[1].type, kA);
+    EXPECT_EQ(Bug[1].type, kCrawler);
 }
 
 TEST_F(GameLoopTest, NoRecycleWhenTheSameFramesSpawnStepMadeANewEnemy)
 {
     HoldRowShut(0);
-    Place(1, kA, 320, 95);
+    Place(1, kCrawler, 320, 95);
     fFrame = 200;
     Loop();
     EXPECT_EQ(points, 10);
@@ -748,8 +740,8 @@ TEST_F(GameLoopTest, NoRecycleWhenTheSameFramesSpawnStepMadeANewEnemy)
 
 TEST_F(GameLoopTest, TableWithOnlyDeadEnemiesIsRecycled)
 {
-    Place(1, kA, 200, 480).Kill();
-    Place(2, kB, 250, 480).Kill();
+    Place(1, kCrawler, 200, 480).Kill();
+    Place(2, kChaser, 250, 480).Kill();
     Loop();
     EXPECT_EQ(NumBug, 1);
     EXPECT_EQ(Bug[1].state, 0);
@@ -759,7 +751,7 @@ TEST_F(GameLoopTest, TableWithOnlyDeadEnemiesIsRecycled)
 TEST_F(GameLoopTest, LivingEnemyKeepsTheTableAndTheDeadPlayerDoesNotCount)
 {
     Bystander(3);
-    Place(1, kA, 200, 300).Kill();
+    Place(1, kCrawler, 200, 300).Kill();
     Bug[0].Kill();
     Loop();
     EXPECT_EQ(NumBug, 4);

@@ -1,5 +1,5 @@
-// The rules: CheckBugs (contact with the player, the chase of kind B, the
-// patrol of kind C) and BHitBug (every answer).
+// The rules: CheckBugs (contact with the player, the chaser's chase, the
+// patroller's patrol) and BHitBug (every answer).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -43,7 +43,7 @@ TEST_P(ChaseTest, KindBStepsTwoTowardsThePlayerAndKeepsItsStepWhenLevel)
     player().x = c.playerX;
     player().y = c.playerY;
     player().sprite.SetPosition(-1000, -1000); // only the positions are compared
-    class Bug& enemy = Place(1, kB, c.enemyX, c.enemyY);
+    class Bug& enemy = Place(1, kChaser, c.enemyX, c.enemyY);
     enemy.sprite.SetPosition(1000, 1000);
     enemy.dx = c.dx0;
     enemy.dy = c.dy0;
@@ -73,7 +73,7 @@ TEST_F(RulesTest, KindBLevelWithThePlayerSwingsAboutItsCoordinate)
 {
     player().x = 300;
     player().y = 100;
-    class Bug& enemy = Place(1, kB, 296, 450);
+    class Bug& enemy = Place(1, kChaser, 296, 450);
     std::vector<int> xs;
     for (int frame = 0; frame < 6; ++frame) {
         CheckBugs();
@@ -96,7 +96,7 @@ class PatrolTest : public RulesTest, public ::testing::WithParamInterface<Patrol
 TEST_P(PatrolTest, StepFromTheHeadingThenTurnAtTheBounds)
 {
     const PatrolCase& c = GetParam();
-    class Bug& enemy = Place(1, kC, c.x, 100);
+    class Bug& enemy = Place(1, kPatroller, c.x, 100);
     enemy.patrolRight = c.patrolRight;
     enemy.dy = 1;
     CheckBugs();
@@ -134,7 +134,7 @@ class PatrolPathTest : public RulesTest, public ::testing::WithParamInterface<Pa
 TEST_P(PatrolPathTest, TurnShowsOneFrameLate)
 {
     const PatrolPathCase& c = GetParam();
-    class Bug& enemy = Place(1, kC, c.x, 100);
+    class Bug& enemy = Place(1, kPatroller, c.x, 100);
     enemy.patrolRight = c.patrolRight;
     enemy.dx = c.dx;
     std::vector<int> xs;
@@ -190,26 +190,26 @@ TEST_P(ContactTest, LivingEnemyTouchingThePlayerKillsIt)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Contacts, ContactTest,
-    ::testing::Values(ContactCase{"KindAOverlapping", kA, 1, 10, 10, false, true},
-                      ContactCase{"KindBOverlapping", kB, 1, -10, 5, false, true},
-                      ContactCase{"KindCOverlapping", kC, 1, 0, 0, false, true},
-                      ContactCase{"TouchingRightEdge", kA, 1, 35, 0, false, true},
-                      ContactCase{"OnePixelRightOfIt", kA, 1, 36, 0, false, false},
-                      ContactCase{"TouchingLeftEdge", kC, 1, -35, 0, false, true},
-                      ContactCase{"OnePixelLeftOfIt", kC, 1, -36, 0, false, false},
-                      ContactCase{"TouchingBottomEdge", kB, 1, 0, 40, false, true},
-                      ContactCase{"OnePixelBelowIt", kB, 1, 0, 41, false, false},
-                      ContactCase{"TouchingCorner", kA, 1, -35, -40, false, true},
-                      ContactCase{"DeadEnemyOverlapping", kA, -1, 0, 0, false, false},
-                      ContactCase{"DeadKindBOverlapping", kB, -1, 5, 5, false, false},
-                      ContactCase{"FreeSlotOverlapping", kA, 0, 0, 0, false, false},
-                      ContactCase{"SlotAtNumBugIsNotVisited", kA, 1, 0, 0, true, false}),
+    ::testing::Values(ContactCase{"KindAOverlapping", kCrawler, 1, 10, 10, false, true},
+                      ContactCase{"KindBOverlapping", kChaser, 1, -10, 5, false, true},
+                      ContactCase{"KindCOverlapping", kPatroller, 1, 0, 0, false, true},
+                      ContactCase{"TouchingRightEdge", kCrawler, 1, 35, 0, false, true},
+                      ContactCase{"OnePixelRightOfIt", kCrawler, 1, 36, 0, false, false},
+                      ContactCase{"TouchingLeftEdge", kPatroller, 1, -35, 0, false, true},
+                      ContactCase{"OnePixelLeftOfIt", kPatroller, 1, -36, 0, false, false},
+                      ContactCase{"TouchingBottomEdge", kChaser, 1, 0, 40, false, true},
+                      ContactCase{"OnePixelBelowIt", kChaser, 1, 0, 41, false, false},
+                      ContactCase{"TouchingCorner", kCrawler, 1, -35, -40, false, true},
+                      ContactCase{"DeadEnemyOverlapping", kCrawler, -1, 0, 0, false, false},
+                      ContactCase{"DeadKindBOverlapping", kChaser, -1, 5, 5, false, false},
+                      ContactCase{"FreeSlotOverlapping", kCrawler, 0, 0, 0, false, false},
+                      ContactCase{"SlotAtNumBugIsNotVisited", kCrawler, 1, 0, 0, true, false}),
     [](const ::testing::TestParamInfo<ContactCase>& info) { return info.param.name; });
 // clang-format on
 
 TEST_F(RulesTest, ContactComparesTheSpritesWhereTheyWereDrawn)
 {
-    class Bug& enemy = Place(1, kA, 100, 100);
+    class Bug& enemy = Place(1, kCrawler, 100, 100);
     enemy.sprite.SetPosition(330, 310); // drawn on the player ...
     player().x = 500;                   // ... which the keys moved away since
     CheckBugs();
@@ -218,7 +218,7 @@ TEST_F(RulesTest, ContactComparesTheSpritesWhereTheyWereDrawn)
 
 TEST_F(RulesTest, WithNumBugOneNothingIsVisited)
 {
-    class Bug& enemy = Place(1, kB, 320, 300);
+    class Bug& enemy = Place(1, kChaser, 320, 300);
     NumBug = 1;
     CheckBugs();
     EXPECT_EQ(player().state, 1);
@@ -228,14 +228,14 @@ TEST_F(RulesTest, WithNumBugOneNothingIsVisited)
 
 TEST_F(RulesTest, DeadOrUnvisitedEnemiesAreNotSteered)
 {
-    class Bug& deadB = Place(1, kB, 100, 100);
+    class Bug& deadB = Place(1, kChaser, 100, 100);
     deadB.state = -1;
-    class Bug& deadC = Place(2, kC, 600, 100);
+    class Bug& deadC = Place(2, kPatroller, 600, 100);
     deadC.state = -1;
     deadC.patrolRight = 1;
-    class Bug& freeC = Place(3, kC, 600, 100);
+    class Bug& freeC = Place(3, kPatroller, 600, 100);
     freeC.state = 0;
-    class Bug& unvisited = Place(4, kB, 100, 100);
+    class Bug& unvisited = Place(4, kChaser, 100, 100);
     NumBug = 4;
     CheckBugs();
     EXPECT_EQ(deadB.dx, 0);
@@ -250,8 +250,8 @@ TEST_F(RulesTest, DeadOrUnvisitedEnemiesAreNotSteered)
 
 TEST_F(RulesTest, TouchingEnemiesGoOnBeingSteeredAndKillTheDeadPlayerAgain)
 {
-    class Bug& chaser = Place(1, kB, 330, 310);
-    class Bug& patroller = Place(2, kC, 300, 290);
+    class Bug& chaser = Place(1, kChaser, 330, 310);
+    class Bug& patroller = Place(2, kPatroller, 300, 290);
     patroller.patrolRight = 1;
     CheckBugs();
     ASSERT_EQ(player().state, -1);
@@ -308,7 +308,7 @@ protected:
     // A bug whose sprite stands at (x, y); its own x and y lie elsewhere.
     static int BugAt(int slot, int x, int y, int state)
     {
-        Place(slot, kA, x, y);
+        Place(slot, kCrawler, x, y);
         Bug[slot].x = 5000;
         Bug[slot].y = 5000;
         Bug[slot].state = state;

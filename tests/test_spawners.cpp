@@ -8,34 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/Actors.h"
+#include "support/Draws.h"
 #include "support/TestWorld.h"
 
 namespace {
-
-struct Draws {
-    int first;  // the side: odd top, even bottom
-    int second; // the position
-};
-
-// What rand gives after srand(seed); leaves the generator seeded with it.
-Draws Peek(unsigned seed)
-{
-    std::srand(seed);
-    Draws draws;
-    draws.first = std::rand();
-    draws.second = std::rand();
-    std::srand(seed);
-    return draws;
-}
-
-// The first seed whose two draws pass the test; the generator is left seeded
-// with it.
-unsigned SeedWhere(const std::function<bool(const Draws&)>& wanted)
-{
-    for (unsigned seed = 1;; ++seed)
-        if (wanted(Peek(seed)))
-            return seed;
-}
 
 bool Top(const Draws& d)
 {
@@ -47,26 +24,21 @@ bool Bottom(const Draws& d)
     return d.first % 2 == 0;
 }
 
-enum Kind { KindA, KindB, KindC };
+enum Kind { Crawler, Chaser, Patroller };
 
 void Spawn(Kind kind)
 {
     switch (kind) {
-    case KindA:
+    case Crawler:
         CreateA(BitBug00);
         break;
-    case KindB:
+    case Chaser:
         CreateB(BitBug01);
         break;
     default:
         CreateC(BitBug02);
         break;
     }
-}
-
-SDL_Surface* PictureOf(Kind kind)
-{
-    return kind == KindA ? BitBug00 : kind == KindB ? BitBug01 : BitBug02;
 }
 
 class SpawnerTest : public WorldTest {
@@ -95,11 +67,11 @@ TEST_P(SpawnerFieldsTest, FillsSlotNumBugFromTheTwoDraws)
     const SpawnCase& c = GetParam();
     NumBug = 5;
     class Bug& slot = Bug[5];
-    // Fields a spawner must not write keep these marks; a new kind C heads
+    // Fields a spawner must not write keep these marks; a new patroller heads
     // right whatever its slot held before.
     slot.dx = 0;
-    slot.dy = c.kind == KindB ? 0 : 99;
-    slot.patrolRight = c.kind == KindC ? 0 : 7;
+    slot.dy = c.kind == Chaser ? 0 : 99;
+    slot.patrolRight = c.kind == Patroller ? 0 : 7;
     slot.type = 9;
     const unsigned seed = SeedWhere(c.top ? Top : Bottom);
     const Draws draws = Peek(seed);
@@ -132,12 +104,12 @@ TEST_P(SpawnerFieldsTest, FillsSlotNumBugFromTheTwoDraws)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SpawnerFieldsTest,
-    ::testing::Values(SpawnCase{"A_Top", KindA, true, 0, -50, 3, 1, false},
-                      SpawnCase{"A_Bottom", KindA, false, 0, 550, -3, 0, false},
-                      SpawnCase{"B_Top", KindB, true, 1, -50, 0, 0, false},
-                      SpawnCase{"B_Bottom", KindB, false, 1, 550, 0, 0, false},
-                      SpawnCase{"C_Top", KindC, true, 2, -50, 1, 0, true},
-                      SpawnCase{"C_Bottom", KindC, false, 2, 550, -1, 0, true}),
+    ::testing::Values(SpawnCase{"A_Top", Crawler, true, 0, -50, 3, 1, false},
+                      SpawnCase{"A_Bottom", Crawler, false, 0, 550, -3, 0, false},
+                      SpawnCase{"B_Top", Chaser, true, 1, -50, 0, 0, false},
+                      SpawnCase{"B_Bottom", Chaser, false, 1, 550, 0, 0, false},
+                      SpawnCase{"C_Top", Patroller, true, 2, -50, 1, 0, true},
+                      SpawnCase{"C_Bottom", Patroller, false, 2, 550, -1, 0, true}),
     [](const ::testing::TestParamInfo<SpawnCase>& info) { return info.param.name; });
 // clang-format on
 
@@ -159,7 +131,7 @@ class SpawnerXTest : public SpawnerTest, public ::testing::WithParamInterface<XC
 
 TEST_P(SpawnerXTest, XIsTheSecondDrawModulo520Plus100)
 {
-    for (Kind kind : {KindA, KindB, KindC}) {
+    for (Kind kind : {Crawler, Chaser, Patroller}) {
         NumBug = 1;
         std::srand(
             SeedWhere([&](const Draws& d) { return d.second % 520 == GetParam().remainder; }));
@@ -230,7 +202,7 @@ TEST_P(SpawnerFullTableTest, NoFreeSlotWritesNothing)
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Kinds, SpawnerFullTableTest, ::testing::Values(KindA, KindB, KindC),
+INSTANTIATE_TEST_SUITE_P(Kinds, SpawnerFullTableTest, ::testing::Values(Crawler, Chaser, Patroller),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              return std::string("Kind") + "ABC"[info.param];
                          });
@@ -264,13 +236,13 @@ TEST_P(SpawnerFirstDrawTest, FirstUpdatePlacesTheNewBug)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SpawnerFirstDrawTest,
-    ::testing::Values(FirstDrawCase{"B_TopDrawnAt0", KindB, true, 200, 300, 0, 0},
-                      FirstDrawCase{"B_BottomDrawnAt500", KindB, false, 200, 300, 500, 0},
-                      FirstDrawCase{"B_RightOf610DrawnAt610", KindB, true, 515, 610, 0, 0},
-                      FirstDrawCase{"A_BottomShowsAtTheTopMovingUp", KindA, false, 200, 300, 0, -3},
-                      FirstDrawCase{"A_TopAboveTheField", KindA, true, 200, 300, -47, 3},
-                      FirstDrawCase{"C_BottomShowsAtTheTopMovingUp", KindC, false, 200, 300, 0, -1},
-                      FirstDrawCase{"C_TopAboveTheField", KindC, true, 200, 300, -49, 1}),
+    ::testing::Values(FirstDrawCase{"B_TopDrawnAt0", Chaser, true, 200, 300, 0, 0},
+                      FirstDrawCase{"B_BottomDrawnAt500", Chaser, false, 200, 300, 500, 0},
+                      FirstDrawCase{"B_RightOf610DrawnAt610", Chaser, true, 515, 610, 0, 0},
+                      FirstDrawCase{"A_BottomShowsAtTheTopMovingUp", Crawler, false, 200, 300, 0, -3},
+                      FirstDrawCase{"A_TopAboveTheField", Crawler, true, 200, 300, -47, 3},
+                      FirstDrawCase{"C_BottomShowsAtTheTopMovingUp", Patroller, false, 200, 300, 0, -1},
+                      FirstDrawCase{"C_TopAboveTheField", Patroller, true, 200, 300, -49, 1}),
     [](const ::testing::TestParamInfo<FirstDrawCase>& info) { return info.param.name; });
 // clang-format on
 

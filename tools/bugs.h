@@ -10,9 +10,9 @@ constexpr int kBugHeight = 40;
 constexpr int kWalkSteps = 4;
 
 enum class BugKind {
-    Crawler,   // kind A: a plain green beetle
-    Chaser,    // kind B: red, with pincers
-    Patroller, // kind C: long, wasp-striped
+    Crawler,   // type 0: a plain green beetle
+    Chaser,    // type 1: red, with pincers
+    Patroller, // type 2: long, wasp-striped
     Player,    // cyan, with a white heart and big eyes
 };
 

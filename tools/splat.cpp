@@ -16,10 +16,6 @@ constexpr Rgb kRim{22, 18, 14};
 constexpr double kCentreX = (kBugWidth - 1) / 2.0;
 constexpr double kCentreY = (kBugHeight - 1) / 2.0;
 
-struct Drop {
-    double x, y, radius;
-};
-
 // A ragged outline: a few high harmonics make the splash's fingers.
 class Puddle {
 public:

@@ -35,9 +35,13 @@ bool ModelRead(const uint8_t* data, size_t size, int* value)
     return true;
 }
 
+// In the temporary folder the user chose, or /tmp.
 std::string ScratchFile()
 {
-    return "/dev/shm/rockjaw-fuzz-" + std::to_string(getpid());
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || folder[0] != '/')
+        folder = "/tmp";
+    return std::string(folder) + "/rockjaw-fuzz-" + std::to_string(getpid());
 }
 
 } // namespace
@@ -46,8 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = ScratchFile();
     FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!file) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(path.c_str());
+        std::abort();
+    }
 
     int expected = 0;
     int actual = 0;

@@ -5,9 +5,9 @@ SDL_Surface* PictureOf(int type)
     switch (type) {
     case kPlayer:
         return BitBug03;
-    case kA:
+    case kCrawler:
         return BitBug00;
-    case kB:
+    case kChaser:
         return BitBug01;
     default:
         return BitBug02;
@@ -25,6 +25,14 @@ class Bug& Place(int slot, int type, int x, int y)
     if (NumBug <= slot)
         NumBug = slot + 1;
     return bug;
+}
+
+std::vector<int> ClosingDraws()
+{
+    std::vector<int> draws;
+    for (int n = 1; n <= 24; ++n)
+        draws.push_back(n * (n - 1) / 2);
+    return draws;
 }
 
 std::vector<int> LeftJawDrawsFromTheMeeting(int d)

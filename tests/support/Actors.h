@@ -7,7 +7,7 @@
 #include "game/MainFile.h"
 
 // Bug types, as the game uses them.
-const int kPlayer = -1, kA = 0, kB = 1, kC = 2;
+const int kPlayer = -1, kCrawler = 0, kChaser = 1, kPatroller = 2;
 
 // The picture the game gives a living bug of the type.
 SDL_Surface* PictureOf(int type);
@@ -15,6 +15,10 @@ SDL_Surface* PictureOf(int type);
 // A living bug of the type standing still at (x, y) in the slot, its sprite
 // placed there; NumBug is raised to cover the slot.
 class Bug& Place(int slot, int type, int x, int y);
+
+// Where a row's left jaw is drawn by the updates of one closing from 0:
+// n(n-1)/2 on the n-th update, for the 24 updates before the meeting at 300.
+std::vector<int> ClosingDraws();
 
 // Where a row's left jaw is drawn from its meeting update on, when `delay`
 // holds d as that update begins: 300 on 16 - d updates, then 16 moves of 1, 2,

@@ -52,6 +52,15 @@ void ModelBlit(Image& image, int imageW, int imageH, SDL_Surface* picture, int x
         }
 }
 
+bool OnlyBackgroundIn(int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (RgbAt(Engine()->screen, x, y) != RgbAt(BKG, x, y))
+                return false;
+    return true;
+}
+
 ::testing::AssertionResult SameImage(const Image& expected, const Image& actual, int width)
 {
     if (expected.size() != actual.size())

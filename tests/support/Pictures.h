@@ -25,6 +25,10 @@ Image Snapshot(SDL_Surface* surface);
 void ModelBlit(Image& image, int imageW, int imageH, SDL_Surface* picture, int x, int y, int srcX,
                int srcY, int srcW, int srcH, long key);
 
+// True when nothing but the background picture BKG shows in the rectangle
+// x0 … x1 − 1, y0 … y1 − 1 of the display.
+bool OnlyBackgroundIn(int x0, int y0, int x1, int y1);
+
 // Counts the pixels that differ and reports the first one.
 ::testing::AssertionResult SameImage(const Image& expected, const Image& actual, int width);
 
