@@ -15,7 +15,7 @@
 
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
-#include "support/Actors.h"
+#include "scenes/Actors.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "support/Actors.h"
+#include "scenes/Actors.h"
 #include "support/Draws.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"

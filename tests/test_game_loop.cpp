@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Actors.h"
+#include "scenes/Actors.h"
 #include "support/Pictures.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
@@ -537,7 +537,7 @@ TEST_P(SpawnWrapTest, StepsOnEitherSideOfTheWrap)
     for (int frame = 0; frame < 600; ++frame) {
         const int before = bugC;
         const int counter = fFrame;
-        Loop();
+        GameLoop(TinyEngine()); // the schedule alone; nothing needs to be seen
         if (bugC != before)
             spawns.push_back(counter);
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -9,31 +10,50 @@
 #include <thread>
 
 #include "game/HighScore.h"
-#include "support/Process.h"
 #include "support/TestWorld.h"
 
 namespace {
 
+// A child of this process writes rising scores from `from` as fast as it can
+// until it is killed; it says so through the pipe once the first is written.
+// Forked without exec, so that each round costs a millisecond, not the tens
+// that loading SDL again would take.
+pid_t StartWriter(int from)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(ready[0]);
+        WriteHighScore(kHighScoreFile, from + 5);
+        const char written = 1;
+        if (write(ready[1], &written, 1) != 1)
+            _exit(1);
+        for (int score = from + 10;; score += 5)
+            WriteHighScore(kHighScoreFile, score);
+    }
+    close(ready[1]);
+    char written = 0;
+    const bool started = writer > 0 && read(ready[0], &written, 1) == 1;
+    close(ready[0]);
+    return started ? writer : -1;
+}
+
 TEST(HighScoreCrash, KilledWriterAlwaysLeavesAValidScoreThatNeverFalls)
 {
-    // In memory, so the kills land among writes rather than in waits for the disk.
+    // In memory where there is such a folder, so the kills land among writes
+    // rather than in waits for the disk.
     GameFolder inMemory(GameFolder::Linked,
                         std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
-    const std::string& folder = inMemory.path;
     ASSERT_EQ(WriteHighScore(kHighScoreFile, 100), 1);
     std::mt19937 chance(20261211);
     std::uniform_int_distribution<int> microseconds(0, 1000);
     int previous = 100;
     const int kills = 300;
     for (int kill = 0; kill < kills; ++kill) {
-        const pid_t writer = StartProgram({ROCKJAW_HIGHSCORE_WRITER, std::to_string(previous)},
-                                          folder, folder + "/.stderr");
-        // Once the writer has written a score, kill it at a random moment.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int written = previous;
-        while (ReadHighScore(kHighScoreFile, &written) == 1 && written == previous &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::yield();
+        const pid_t writer = StartWriter(previous);
+        ASSERT_GT(writer, 0) << "the writer wrote its first score";
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds(chance)));
         ::kill(writer, SIGKILL);
         int status = 0;
@@ -43,11 +63,10 @@ TEST(HighScoreCrash, KilledWriterAlwaysLeavesAValidScoreThatNeverFalls)
         int score = 0;
         ASSERT_EQ(ReadHighScore(kHighScoreFile, &score), 1)
             << "after kill " << kill << " the file holds \"" << ReadFile(kHighScoreFile) << "\"";
-        ASSERT_GE(score, previous) << "after kill " << kill;
+        ASSERT_GE(score, previous + 5) << "after kill " << kill;
         ASSERT_EQ(ReadFile(kHighScoreFile), std::to_string(score)) << "plain digits, no line end";
         previous = score;
     }
-    EXPECT_GE(previous, 100 + 5 * kills) << "every writer got scores written";
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Actors.h"
+#include "scenes/Actors.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
 

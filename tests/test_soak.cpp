@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <malloc.h>
 #include <random>
 
 #include "actors/Geometry.h"
@@ -54,14 +54,16 @@ bool SpawnStepWithTwoCreators()
     return bugC == 1 || bugC == 2 || bugC == 4;
 }
 
-TEST_F(WorldTest, SoakOfHalfAMillionRandomFramesKeepsEveryInvariant)
+// 100,000 frames: the table first fills up after about 12,000 and the
+// eleventh game starts after about 25,000.
+TEST_F(WorldTest, SoakOfRandomFramesKeepsEveryInvariant)
 {
     std::srand(7);
     std::mt19937 chance(1211);
     const Habit habits[] = {Habit::Anything, Habit::NeverSlams, Habit::HandsOff};
     long fullTables = 0, twoBugStepsOnLastSlot = 0, games = 0;
     Habit habit = Habit::Anything;
-    for (long frame = 0; frame < 500000; ++frame) {
+    for (long frame = 0; frame < 100000; ++frame) {
         // Stretches of 500 to 20,000 frames; hands off long enough fills the table.
         if (frame % 20000 == 0)
             habit = habits[chance() % 3];
@@ -86,14 +88,10 @@ TEST_F(WorldTest, SoakOfHalfAMillionRandomFramesKeepsEveryInvariant)
     EXPECT_GT(games, 10);
 }
 
-long ResidentKilobytes()
+// Bytes the C library's allocator has handed out and not had back.
+size_t HeapInUse()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
+    return mallinfo2().uordblks;
 }
 
 TEST_F(WorldTest, GameOverScreenWithEnemiesOnTheDeadPlayerTakesNothingPerFrame)
@@ -106,22 +104,23 @@ TEST_F(WorldTest, GameOverScreenWithEnemiesOnTheDeadPlayerTakesNothingPerFrame)
         Bug[slot].dy = 0;
         Bug[slot].type = 1; // chasers stay on the player
     }
-    for (int frame = 0; frame < 20000; ++frame) // until the table is full
+    for (int frame = 0; frame < 20000 && NumBug < maxbugs; ++frame)
         GameLoop(TinyEngine());
     ASSERT_EQ(GameOver, 1);
     ASSERT_EQ(NumBug, maxbugs);
+    GameLoop(TinyEngine()); // the first save, and whatever SDL sets up once
     const long surfaces = LiveSurfaces();
-    const long kilobytes = ResidentKilobytes();
+    const size_t heap = HeapInUse();
 
     int touching = 0;
-    for (int frame = 0; frame < 100000; ++frame)
+    for (int frame = 0; frame < 10000; ++frame)
         GameLoop(TinyEngine());
     for (int slot = 1; slot < NumBug; ++slot)
         touching += Bug[slot].state == 1 && CheckCollide(Bug[0].sprite, Bug[slot].sprite);
     EXPECT_GE(touching, 3) << "enemies still touch the dead player";
     EXPECT_EQ(Bug[0].image, BitDeadPlayer);
     EXPECT_EQ(LiveSurfaces(), surfaces);
-    EXPECT_LT(ResidentKilobytes() - kilobytes, 512);
+    EXPECT_EQ(HeapInUse(), heap) << "bytes taken from the heap over 10,000 frames";
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Actors.h"
+#include "scenes/Actors.h"
 #include "support/Draws.h"
 #include "support/TestWorld.h"
 

@@ -95,8 +95,9 @@ TEST(StartUp, UnusableHighScoreFileStillStartsTheGame)
 {
     GameFolder folder(GameFolder::Copied);
     fs::create_directory("GameEngine.dat");
-    const ProcessResult run = RunProgram({ROCKJAW_BINARY}, folder.path, 1.5);
-    EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    ProcessResult run;
+    EXPECT_TRUE(ReachesFirstFrame({ROCKJAW_BINARY}, folder.path, 20, &run))
+        << "status " << run.status << ": " << run.errors;
 }
 
 TEST(StartUp, ProgramStartedFromAnotherFolderFindsItsFiles)
@@ -104,8 +105,9 @@ TEST(StartUp, ProgramStartedFromAnotherFolderFindsItsFiles)
     GameFolder elsewhere;
     fs::remove("Text.tex");
     fs::remove("data");
-    const ProcessResult run = RunProgram({ROCKJAW_BINARY}, elsewhere.path, 1.5);
-    EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    ProcessResult run;
+    EXPECT_TRUE(ReachesFirstFrame({ROCKJAW_BINARY}, elsewhere.path, 20, &run))
+        << "status " << run.status << ": " << run.errors;
 }
 
 TEST(StartUp, NoVideoModeStopsWithOneLineAndStatusOne)
@@ -122,9 +124,10 @@ TEST(StartUp, NoVideoModeStopsWithOneLineAndStatusOne)
 TEST(StartUp, NoAudioDeviceSaysSoOnceAndPlaysSilently)
 {
     GameFolder folder;
-    const ProcessResult run =
-        RunProgram({ROCKJAW_BINARY}, folder.path, 1.5, {"SDL_AUDIODRIVER=none-such"});
-    EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    ProcessResult run;
+    EXPECT_TRUE(
+        ReachesFirstFrame({ROCKJAW_BINARY}, folder.path, 20, &run, {"SDL_AUDIODRIVER=none-such"}))
+        << "status " << run.status << ": " << run.errors;
     EXPECT_NE(run.errors.find("without sound"), std::string::npos) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }

@@ -37,6 +37,42 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::string& fold
     return child;
 }
 
+// The probe is no sanitized library; the sanitizer must not insist on
+// coming first.
+static std::string SanitizerOptionsForProbe()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":verify_asan_link_order=0";
+}
+
+bool ReachesFirstFrame(const std::vector<std::string>& argv, const std::string& folder,
+                       double seconds, ProcessResult* result,
+                       const std::vector<std::string>& environment)
+{
+    const std::string mark = folder + "/.first-flip";
+    std::vector<std::string> settings = {std::string("LD_PRELOAD=") + ROCKJAW_FIRST_FLIP_PROBE,
+                                         "ROCKJAW_FIRST_FLIP=" + mark, SanitizerOptionsForProbe()};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    const std::string errorsPath = folder + "/.stderr";
+    const pid_t child = StartProgram(argv, folder, errorsPath, settings);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    bool flipped = false;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        flipped = access(mark.c_str(), F_OK) == 0;
+        if (flipped || std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            *result = {false, -1, ReadFile(errorsPath)};
+            return flipped;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    *result = {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+               ReadFile(errorsPath)};
+    return false;
+}
+
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
                          double seconds, const std::vector<std::string>& environment)
 {

@@ -23,4 +23,11 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::string& fold
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
                          double seconds, const std::vector<std::string>& environment = {});
 
+// Runs a program as RunProgram does until its first frame has been flipped,
+// then ends it and returns true; false when it exited first or `seconds`
+// passed (`result` then says how it ended and what it wrote).
+bool ReachesFirstFrame(const std::vector<std::string>& argv, const std::string& folder,
+                       double seconds, ProcessResult* result,
+                       const std::vector<std::string>& environment = {});
+
 #endif

@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_TESTS_ACTORS_H
-#define ROCKJAW_TESTS_ACTORS_H
+#ifndef ROCKJAW_SCENES_ACTORS_H
+#define ROCKJAW_SCENES_ACTORS_H
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "support/Actors.h"
+#include "scenes/Actors.h"
 
 SDL_Surface* PictureOf(int type)
 {
