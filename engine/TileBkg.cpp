@@ -92,8 +92,7 @@ static bool StillFits(const TiledArea& tiled, const SDL_Surface* tile, const SDL
 
 // The copies drawn onto a blank surface of the display's format, so that
 // drawing it gives what every copy's own draw gives.
-static void Compose(TiledArea& tiled, SDL_Surface* tile, SDL_Surface* display,
-                    const SDL_Rect& span)
+static void Compose(TiledArea& tiled, SDL_Surface* tile, SDL_Surface* display, const SDL_Rect& span)
 {
     Forget(tiled);
     tiled.picture = BlankLike(display->format, span.w, span.h);

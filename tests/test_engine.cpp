@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/Pictures.h"
+#include "support/Spies.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -165,6 +166,37 @@ TEST_P(DrawPixelTest, WritesTheMappedColourAtThePixelOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(BitsPerPixel, DrawPixelTest, ::testing::Values(8, 16, 24, 32));
+
+struct LockCase {
+    const char* name;
+    Uint32 flags; // added to a software surface's flags
+    int locksHeld;
+};
+
+class LockTest : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockTest, LocksTheDisplayOnlyWhenItMustBeLocked)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 8, 4, 32, 0, 0, 0, 0);
+    ASSERT_NE(surface, nullptr);
+    surface->flags |= GetParam().flags;
+    GameEngine engine;
+    engine.screen = surface;
+    engine.Lock();
+    EXPECT_EQ(LocksHeldOn(surface), GetParam().locksHeld);
+    engine.Unlock();
+    EXPECT_EQ(LocksHeldOn(surface), 0);
+    surface->flags &= ~GetParam().flags;
+    SDL_FreeSurface(surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, LockTest,
+                         ::testing::Values(LockCase{"Software", 0, 0},
+                                           LockCase{"Hardware", SDL_HWSURFACE, 1},
+                                           LockCase{"AsyncBlit", SDL_ASYNCBLIT, 1}),
+                         [](const ::testing::TestParamInfo<LockCase>& info) {
+                             return info.param.name;
+                         });
 
 // A sheet of our own: every pixel tells its place, except a sprinkle of black
 // that the text's black key must leave see-through.

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <map>
 
 std::vector<SoundCall>& SoundsPlayed()
 {
@@ -29,6 +30,17 @@ static SDL_Surface* Counted(SDL_Surface* surface)
     if (surface)
         ++liveSurfaces;
     return surface;
+}
+
+static std::map<const SDL_Surface*, int>& Locks()
+{
+    static std::map<const SDL_Surface*, int> locks;
+    return locks;
+}
+
+int LocksHeldOn(const SDL_Surface* surface)
+{
+    return Locks()[surface];
 }
 
 extern "C" {
@@ -67,6 +79,20 @@ void SDL_FreeSurface(SDL_Surface* surface)
     static auto real = Real<void (*)(SDL_Surface*)>("SDL_FreeSurface");
     if (surface)
         --liveSurfaces;
+    real(surface);
+}
+
+int SDL_LockSurface(SDL_Surface* surface)
+{
+    static auto real = Real<int (*)(SDL_Surface*)>("SDL_LockSurface");
+    ++Locks()[surface];
+    return real(surface);
+}
+
+void SDL_UnlockSurface(SDL_Surface* surface)
+{
+    static auto real = Real<void (*)(SDL_Surface*)>("SDL_UnlockSurface");
+    --Locks()[surface];
     real(surface);
 }
 }

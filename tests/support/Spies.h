@@ -18,4 +18,7 @@ std::vector<SoundCall>& SoundsPlayed();
 // Surfaces made through SDL's creating calls and not yet freed.
 long LiveSurfaces();
 
+// Locks taken on the surface through SDL_LockSurface and not given back.
+int LocksHeldOn(const SDL_Surface* surface);
+
 #endif
