@@ -40,6 +40,9 @@ set(ROCKJAW_CHANGELOG_GZ ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 rockjaw_gzip(${ROCKJAW_DIST}/rockjaw.6 ${ROCKJAW_MAN_GZ})
 rockjaw_gzip(${ROCKJAW_DIST}/changelog ${ROCKJAW_CHANGELOG_GZ})
 add_custom_target(rockjaw_docs_compressed ALL DEPENDS ${ROCKJAW_MAN_GZ} ${ROCKJAW_CHANGELOG_GZ})
+# Building the program alone, as the play script does, readies every file the
+# install rules take.
+add_dependencies(rockjaw rockjaw_icons_generated rockjaw_docs_compressed)
 
 install(TARGETS rockjaw RUNTIME DESTINATION ${ROCKJAW_INSTALL_BINDIR})
 install(FILES ${ROCKJAW_GAME_DIR}/Text.tex DESTINATION ${ROCKJAW_DATADIR})
