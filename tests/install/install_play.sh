@@ -54,6 +54,9 @@ check_layout() {
     for icon in "$prefix"/share/icons/hicolor/*/apps/rockjaw.png; do
         size=$(identify -format '%wx%h' "$icon")
         [[ $icon == */$size/apps/* ]] || fail "$icon to measure as its folder says, not $size"
+        # A rounded tile: see-through at the corner, solid in the middle.
+        [ "$(convert "$icon" -format '%[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]' info:)" = "0 1" ] ||
+            fail "$icon see-through at its corner and solid in its middle"
     done
 }
 
@@ -192,4 +195,4 @@ start_game second
 quit_game
 
 echo "rockjaw install: $(wc -l <"$here/layout.txt") files in place; high score $score kept in" \
-    "~/.local/share/rockjaw; passed in $((SECONDS - started)) s"
+    "the player's .local/share/rockjaw; passed in $((SECONDS - started)) s"
