@@ -50,8 +50,10 @@ Image tile()
     return picture;
 }
 
+} // namespace
+
 // As in the game, the jaws are drawn over the bug they close on.
-Image scene(std::uint64_t boulderSeed)
+Image renderIcon(std::uint64_t boulderSeed)
 {
     Image picture = tile();
     const Image chaser = renderBug(BugKind::Chaser, 1, Heading::Up).enlarged(kBugScale);
@@ -62,6 +64,8 @@ Image scene(std::uint64_t boulderSeed)
     picture.paste(jaw, kScene - kJawInset - kJaw, top);
     return picture;
 }
+
+namespace {
 
 // Premultiplied RGBA, so see-through pixels add no colour to their
 // neighbours when averaged.
@@ -89,11 +93,11 @@ double overlap(int low, double from, double to)
     return std::max(0.0, std::min(low + 1.0, to) - std::max(double(low), from));
 }
 
-// Each output pixel averages the scene's pixels under it, weighted by how
-// much of each it covers.
-std::vector<Light> averagedDown(const std::vector<Light>& scene, int size)
+// Each output pixel averages the pixels of the square picture under it,
+// `from` pixels a side, weighted by how much of each it covers.
+std::vector<Light> averagedDown(const std::vector<Light>& picture, int from, int size)
 {
-    const double step = double(kScene) / size;
+    const double step = double(from) / size;
     std::vector<Light> result(static_cast<std::size_t>(size) * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -104,11 +108,11 @@ std::vector<Light> averagedDown(const std::vector<Light>& scene, int size)
                      ++sx) {
                     const double weight = overlap(sx, x * step, (x + 1) * step) *
                                           overlap(sy, y * step, (y + 1) * step);
-                    const Light& from = scene[sy * kScene + sx];
-                    sum.r += from.r * weight;
-                    sum.g += from.g * weight;
-                    sum.b += from.b * weight;
-                    sum.a += from.a * weight;
+                    const Light& under = picture[sy * from + sx];
+                    sum.r += under.r * weight;
+                    sum.g += under.g * weight;
+                    sum.b += under.b * weight;
+                    sum.a += under.a * weight;
                 }
             const double area = step * step;
             result[y * size + x] = {sum.r / area, sum.g / area, sum.b / area, sum.a / area};
@@ -133,10 +137,10 @@ std::vector<png_byte> straightRgba(const std::vector<Light>& pixels)
 
 } // namespace
 
-bool writeIconPng(const std::string& path, int size, std::uint64_t boulderSeed)
+bool writeIconPng(const std::string& path, const Image& icon, int size)
 {
     const std::vector<png_byte> pixels =
-        straightRgba(averagedDown(lights(scene(boulderSeed)), size));
+        straightRgba(averagedDown(lights(icon), icon.width(), size));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = size;

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <string>
 
-// The desktop icon: a pair of the game's jaws closing on a chaser, on a
-// rounded tile of the field's ground. Drawn once large, then averaged down to
-// each size, so small sizes stay smooth.
-constexpr int kIconSizes[] = {48, 64, 128, 256};
+#include "image.h"
 
-// Writes the icon of `size` × `size` pixels as an RGBA PNG; false on failure.
-bool writeIconPng(const std::string& path, int size, std::uint64_t boulderSeed);
+// The desktop icon: a pair of the game's jaws closing on a chaser, on a
+// rounded tile of the field's ground, magenta around. Drawn once large, then
+// averaged down to each size, so small sizes stay smooth.
+Image renderIcon(std::uint64_t boulderSeed);
+
+// Writes the icon averaged down to `size` × `size` pixels as an RGBA PNG,
+// magenta see-through; false on failure.
+bool writeIconPng(const std::string& path, const Image& icon, int size);
 
 #endif
