@@ -1,5 +1,8 @@
 #include "engine/GameEngine.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,14 +13,20 @@ void DieWithSdlError(const char* what)
     std::exit(1);
 }
 
+void DieCannotLoad(const char* path)
+{
+    char folder[PATH_MAX];
+    char what[PATH_MAX + 300];
+    std::snprintf(what, sizeof what, "cannot load \"%s\" from %s", path,
+                  getcwd(folder, sizeof folder) ? folder : "the working directory");
+    DieWithSdlError(what);
+}
+
 SDL_Surface* LoadPictureOrDie(const char* path)
 {
     SDL_Surface* picture = SDL_LoadBMP(path);
-    if (!picture) {
-        char what[300];
-        std::snprintf(what, sizeof what, "cannot load \"%s\"", path);
-        DieWithSdlError(what);
-    }
+    if (!picture)
+        DieCannotLoad(path);
     return picture;
 }
 

@@ -10,10 +10,6 @@ int DrainEvents(int running);
 // One pass of the frame loop: keys, events, background, world, flip.
 void RunFrame(GameEngine* engine, int* running);
 
-// When the font sheet is not in the working directory but lies beside the
-// program, makes the program's folder the working directory.
-void EnterGameFolder();
-
 int SDL_main(int argc, char** argv);
 
 #endif

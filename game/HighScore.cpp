@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "game/HighScorePath.h"
 #include "game/MainFile.h"
 
 const char* const kHighScoreFile = "GameEngine.dat";
@@ -106,7 +107,7 @@ static bool HoldsExactly(const char* path, int value)
 void LoadHighScore()
 {
     savedValueKnown =
-        ReadHighScore(kHighScoreFile, &HighScore) && HoldsExactly(kHighScoreFile, HighScore);
+        ReadHighScore(HighScorePath(), &HighScore) && HoldsExactly(HighScorePath(), HighScore);
     savedValue = HighScore;
     writeFailureReported = 0;
 }
@@ -115,12 +116,13 @@ void SaveHighScore(int value)
 {
     if (savedValueKnown && savedValue == value)
         return;
-    if (WriteHighScore(kHighScoreFile, value)) {
+    MakeHighScoreFolder();
+    if (WriteHighScore(HighScorePath(), value)) {
         RememberSavedHighScore(value);
         return;
     }
     if (!writeFailureReported)
-        std::fprintf(stderr, "rockjaw: cannot save the high score to \"%s\": %s\n", kHighScoreFile,
+        std::fprintf(stderr, "rockjaw: cannot save the high score to \"%s\": %s\n", HighScorePath(),
                      std::strerror(errno));
     writeFailureReported = 1;
 }

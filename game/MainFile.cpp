@@ -57,7 +57,7 @@ static void LoadSound()
     setenv("SDL_WAVE_TRUNCATION", "strict", 1);
     Squish = Mix_LoadWAV("data/squish.wav");
     if (!Squish)
-        DieWithSdlError("cannot load \"data/squish.wav\"");
+        DieCannotLoad("data/squish.wav");
 }
 
 void GameStart(GameEngine* engine)

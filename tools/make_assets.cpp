@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game's boulder; the title picture shows the same one.
-constexpr std::uint64_t kBoulderSeed = 0xB2;
 constexpr double kSoundPeak = 0.7;
 
 struct Asset {
@@ -37,7 +35,7 @@ std::vector<Asset> drawAssets()
         assets.push_back({path, encodeBmp(image)});
     };
     picture("Text.tex", renderFontSheet());
-    picture("data/boulder.dat", renderBoulder(kLaneHeight, kBoulderSeed));
+    picture("data/boulder.dat", renderBoulder(kLaneHeight, kGameBoulderSeed));
     picture("data/BKG.dat", renderGround());
     picture("data/Bug00.dat", renderBugSheet(BugKind::Crawler, true));
     picture("data/Bug01.dat", renderBugSheet(BugKind::Chaser, false));
@@ -46,7 +44,7 @@ std::vector<Asset> drawAssets()
     picture("data/Dead.dat", renderSplat({168, 204, 48}, {52, 70, 20}, 0xDEAD));
     picture("data/DeadPlayer.dat", renderSplat({70, 190, 250}, {30, 96, 140}, 0xC1));
     picture("data/Black.dat", Image(1, 1, kBlack));
-    picture("data/Splash.dat", renderSplash(kBoulderSeed));
+    picture("data/Splash.dat", renderSplash(kGameBoulderSeed));
     assets.push_back({"data/squish.wav", encodeWav(synthesizeSquish(kSoundPeak))});
     return assets;
 }
