@@ -5,21 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/Geometry.h"
+#include "engine/Files.h"
+
 void DieWithSdlError(const char* what)
 {
     std::fprintf(stderr, "rockjaw: %s: %s\n", what, SDL_GetError());
     std::exit(1);
-}
-
-SDL_Surface* LoadPictureOrDie(const char* path)
-{
-    SDL_Surface* picture = SDL_LoadBMP(path);
-    if (!picture) {
-        char what[300];
-        std::snprintf(what, sizeof what, "cannot load \"%s\"", path);
-        DieWithSdlError(what);
-    }
-    return picture;
 }
 
 Uint32 Magenta(const SDL_Surface* picture)
@@ -58,7 +50,7 @@ void GameEngine::Init(int width, int height, int bpp, int mode)
         DieWithSdlError(what);
     }
     std::atexit(SDL_Quit);
-    font = LoadPictureOrDie("Text.tex");
+    font = LoadPictureOrDie("Text.tex", AtLeast(kFontSheetWidth, kFontSheetHeight));
     SetColorKey(font, Magenta(font));
 }
 
