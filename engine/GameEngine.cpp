@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actors/Geometry.h"
+#include "engine/Display.h"
 #include "engine/Files.h"
 
 void DieWithSdlError(const char* what)
@@ -49,6 +50,7 @@ void GameEngine::Init(int width, int height, int bpp, int mode)
         std::snprintf(what, sizeof what, "cannot open the %dx%dx%d video mode", width, height, bpp);
         DieWithSdlError(what);
     }
+    WatchDisplay();
     std::atexit(SDL_Quit);
     font = LoadPictureOrDie("Text.tex", AtLeast(kFontSheetWidth, kFontSheetHeight));
     SetColorKey(font, Magenta(font));
