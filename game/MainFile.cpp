@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "actors/Geometry.h"
+#include "engine/Alsa.h"
 #include "engine/Files.h"
 #include "engine/GameEngine.h"
 #include "game/HighScore.h"
@@ -63,6 +64,7 @@ void GameStart(GameEngine* engine)
 {
     std::srand(MillisecondTicks());
     AskSdlForWholeFiles();
+    QuietAlsa();
     engine->Init(720, 540, 32, 0);
     SDL_WM_SetCaption("Rockjaw", "Rockjaw");
     const bool audio = OpenAudio();
