@@ -120,6 +120,17 @@ TEST_F(WorldTest, ATemporaryFileIsLeftWhileAnotherCopyHoldsTheFolder)
 
 // --- As a player without root's rights: umask, modes and read-only files.
 
+// Another test process may hold the account files' lock for a moment.
+bool RunPatiently(const std::string& command)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (std::system(command.c_str()) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 // A throw-away account for the tests' life; CI runs the suite as root.
 class PlayerAccount : public ::testing::Test {
 protected:
@@ -128,8 +139,9 @@ protected:
         if (geteuid() != 0)
             return;
         name = "rockjaw" + std::to_string(getpid());
-        const std::string add = "useradd --no-create-home --shell /usr/sbin/nologin " + name;
-        if (std::system(add.c_str()) != 0)
+        const std::string add =
+            "useradd --no-create-home --shell /usr/sbin/nologin " + name + " 2>/dev/null";
+        if (!RunPatiently(add))
             return;
         const passwd* account = getpwnam(name.c_str());
         if (account) {
@@ -140,7 +152,7 @@ protected:
     static void TearDownTestSuite()
     {
         if (uid != 0)
-            std::system(("userdel " + name + " 2>/dev/null").c_str());
+            RunPatiently("userdel " + name + " 2>/dev/null");
     }
     void SetUp() override
     {
