@@ -35,11 +35,6 @@ PictureSize AtMost(int width, int height)
     return {1, 1, width, height};
 }
 
-PictureSize Exactly(int width, int height)
-{
-    return {width, height, width, height};
-}
-
 // The path as the system looks at it: relative ones from the working folder.
 static std::string FullPath(const char* path)
 {
@@ -172,15 +167,9 @@ static std::string SizeText(int width, int height)
 
 static std::string Wanted(const PictureSize& needed)
 {
-    const std::string least = SizeText(needed.minWidth, needed.minHeight);
-    const std::string most = SizeText(needed.maxWidth, needed.maxHeight);
     if (needed.maxWidth == INT_MAX)
-        return "at least " + least;
-    if (needed.minWidth == needed.maxWidth && needed.minHeight == needed.maxHeight)
-        return least;
-    if (needed.minWidth == 1 && needed.minHeight == 1)
-        return "at most " + most;
-    return "between " + least + " and " + most;
+        return "at least " + SizeText(needed.minWidth, needed.minHeight);
+    return "at most " + SizeText(needed.maxWidth, needed.maxHeight);
 }
 
 static bool Fits(const SDL_Surface* picture, const PictureSize& needed)

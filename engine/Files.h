@@ -23,7 +23,6 @@ struct PictureSize {
 };
 PictureSize AtLeast(int width, int height);
 PictureSize AtMost(int width, int height);
-PictureSize Exactly(int width, int height);
 
 // Loads a BMP the game cannot do without, or dies naming the file.
 SDL_Surface* LoadPictureOrDie(const char* path, PictureSize needed);
