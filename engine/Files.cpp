@@ -99,6 +99,8 @@ static std::string ReadOrDie(const char* path)
     const std::string fault = ReadRegularFile(path, &bytes);
     if (!fault.empty())
         Die("cannot load", path, fault);
+    if (bytes.empty()) // SDL would only say that it was given nothing to read
+        Die("cannot load", path, "the file is empty");
     return bytes;
 }
 

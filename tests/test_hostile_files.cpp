@@ -97,6 +97,10 @@ const ReasonCase kReasonCases[] = {
      "Too many levels of symbolic links"},
     {"FolderForAPicture", "data/Bug02.dat",
      [](const std::string& file) { fs::create_directory(file); }, "Is a directory"},
+    {"EmptyPicture", "data/Bug02.dat", [](const std::string& file) { WriteFile(file, ""); },
+     "the file is empty"},
+    {"EmptySound", "data/squish.wav", [](const std::string& file) { WriteFile(file, ""); },
+     "the file is empty"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableFileTest, ::testing::ValuesIn(kReasonCases),
