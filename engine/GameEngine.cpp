@@ -7,27 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/Geometry.h"
+#include "engine/Display.h"
+#include "engine/Files.h"
+
 void DieWithSdlError(const char* what)
 {
     std::fprintf(stderr, "rockjaw: %s: %s\n", what, SDL_GetError());
     std::exit(1);
-}
-
-void DieCannotLoad(const char* path)
-{
-    char folder[PATH_MAX];
-    char what[PATH_MAX + 300];
-    std::snprintf(what, sizeof what, "cannot load \"%s\" from %s", path,
-                  getcwd(folder, sizeof folder) ? folder : "the working directory");
-    DieWithSdlError(what);
-}
-
-SDL_Surface* LoadPictureOrDie(const char* path)
-{
-    SDL_Surface* picture = SDL_LoadBMP(path);
-    if (!picture)
-        DieCannotLoad(path);
-    return picture;
 }
 
 Uint32 Magenta(const SDL_Surface* picture)
@@ -65,8 +52,9 @@ void GameEngine::Init(int width, int height, int bpp, int mode)
         std::snprintf(what, sizeof what, "cannot open the %dx%dx%d video mode", width, height, bpp);
         DieWithSdlError(what);
     }
+    WatchDisplay();
     std::atexit(SDL_Quit);
-    font = LoadPictureOrDie("Text.tex");
+    font = LoadPictureOrDie("Text.tex", AtLeast(kFontSheetWidth, kFontSheetHeight));
     SetColorKey(font, Magenta(font));
 }
 

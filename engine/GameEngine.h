@@ -36,13 +36,6 @@ public:
 // could not be had and SDL's reason.
 [[noreturn]] void DieWithSdlError(const char* what);
 
-// Dies naming a game file that could not be loaded and the folder it was
-// looked for in.
-[[noreturn]] void DieCannotLoad(const char* path);
-
-// Loads a BMP the game cannot do without, or dies naming the file.
-SDL_Surface* LoadPictureOrDie(const char* path);
-
 // Magenta, the see-through colour of every picture, in the picture's format.
 Uint32 Magenta(const SDL_Surface* picture);
 

@@ -5,21 +5,25 @@
 extern const char* const kHighScoreFile;
 
 // Reads the number at the start of the file (after white space). Returns 1 and
-// sets *value when there is one in the 32-bit range, else 0.
+// sets *value when there is one in the 32-bit range, else 0. A FIFO, a device
+// or a folder in the file's place reads as no number, at once.
 int ReadHighScore(const char* path, int* value);
 
 // Replaces the file's content with the value so that a crash at any moment
 // leaves either the old content or the new: a temporary file in the same
-// folder, flushed to disk, renamed over the file. Returns 1 on success; on
+// folder, flushed to disk, renamed over the file. An existing file keeps its
+// mode; a new one gets the mode the umask gives. Returns 1 on success; on
 // failure the old file is untouched.
 int WriteHighScore(const char* path, int value);
 
-// The game-over screen's save: writes the value unless the file is known to
-// hold exactly those digits already; a failed write is reported once and play
-// goes on.
+// The game-over screen's save, under a lock that copies of the game in one
+// folder share: writes the value unless the file already holds exactly those
+// digits or a higher number (another copy's), or is a file the player may not
+// write. A failed write is reported once and play goes on.
 void SaveHighScore(int value);
 
-// Start-up's read: the file's number, if any, becomes HighScore.
+// Start-up's read: the file's number, if any, becomes HighScore. Temporary
+// files left by a copy that died while saving are removed.
 void LoadHighScore();
 
 #endif

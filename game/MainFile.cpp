@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "actors/Geometry.h"
+#include "engine/Alsa.h"
+#include "engine/Files.h"
 #include "engine/GameEngine.h"
 #include "game/HighScore.h"
 
@@ -51,33 +54,33 @@ static bool OpenAudio()
     return false;
 }
 
-static void LoadSound()
+// A living bug's sheet: four cells a row, one row per heading its kind shows.
+static PictureSize BugSheet(int rows)
 {
-    // SDL would play a cut-off sound as far as it goes; a cut file is a broken install.
-    setenv("SDL_WAVE_TRUNCATION", "strict", 1);
-    Squish = Mix_LoadWAV("data/squish.wav");
-    if (!Squish)
-        DieCannotLoad("data/squish.wav");
+    return AtLeast((kBugLastColumn + 1) * kBugWidth, rows * kBugHeight);
 }
 
 void GameStart(GameEngine* engine)
 {
     std::srand(MillisecondTicks());
+    AskSdlForWholeFiles();
+    QuietAlsa();
     engine->Init(720, 540, 32, 0);
     SDL_WM_SetCaption("Rockjaw", "Rockjaw");
     const bool audio = OpenAudio();
-    BitBoulder = LoadPictureOrDie("data/boulder.dat");
-    BKG = LoadPictureOrDie("data/BKG.dat");
-    BitBug00 = LoadPictureOrDie("data/Bug00.dat");
-    BitBug01 = LoadPictureOrDie("data/Bug01.dat");
-    BitBug02 = LoadPictureOrDie("data/Bug02.dat");
-    BitBug03 = LoadPictureOrDie("data/Bug03.dat");
-    BitDead = LoadPictureOrDie("data/Dead.dat");
-    BitBlack = LoadPictureOrDie("data/Black.dat");
-    BitSplash = LoadPictureOrDie("data/Splash.dat");
-    BitDeadPlayer = LoadPictureOrDie("data/DeadPlayer.dat");
+    BitBoulder = LoadPictureOrDie("data/boulder.dat", AtLeast(kJawSize, kJawSize));
+    BKG = LoadPictureOrDie("data/BKG.dat", AtLeast(kFieldWidth, kFieldHeight));
+    BitBug00 = LoadPictureOrDie("data/Bug00.dat", BugSheet(2)); // heading up, heading down
+    BitBug01 = LoadPictureOrDie("data/Bug01.dat", BugSheet(1));
+    BitBug02 = LoadPictureOrDie("data/Bug02.dat", BugSheet(1));
+    BitBug03 = LoadPictureOrDie("data/Bug03.dat", BugSheet(1));
+    BitDead = LoadPictureOrDie("data/Dead.dat", AtLeast(kBugWidth, kBugHeight));
+    BitBlack = LoadPictureOrDie("data/Black.dat", AtLeast(1, 1));
+    BitSplash =
+        LoadPictureOrDie("data/Splash.dat", AtMost(kFieldWidth - kTitleX, kFieldHeight - kTitleY));
+    BitDeadPlayer = LoadPictureOrDie("data/DeadPlayer.dat", AtLeast(kBugWidth, kBugHeight));
     if (audio)
-        LoadSound();
+        Squish = LoadSoundOrDie("data/squish.wav");
     LoadHighScore();
 }
 
@@ -85,7 +88,7 @@ void BackGround(GameEngine* engine)
 {
     if (GameOver == 2) {
         engine->TileBkg(BitBlack, 1, 1, 800, 600);
-        engine->DrawImage(BitSplash, 75, 100, 0);
+        engine->DrawImage(BitSplash, kTitleX, kTitleY, 0);
     } else {
         engine->DrawImage(BKG, 0, 0, 0);
     }

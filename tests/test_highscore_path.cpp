@@ -141,8 +141,9 @@ TEST_F(InstalledTreeTest, MissingFileIsNamedWithTheFolderItWasLookedForIn)
     const ProcessResult run = RunProgram({program}, elsewhere.path, 20);
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("\"data/BKG.dat\" from " + fs::canonical(data).string()),
-              std::string::npos)
+    EXPECT_NE(
+        run.errors.find("\"data/BKG.dat\" (" + fs::canonical(data).string() + "/data/BKG.dat)"),
+        std::string::npos)
         << run.errors;
 }
 

@@ -1,0 +1,12 @@
+// Starts as the game does (reads the high score, tidies the folder), then
+// saves each score given as the game-over screen would: one copy of the game.
+#include <cstdlib>
+
+#include "game/HighScore.h"
+
+int main(int argc, char** argv)
+{
+    LoadHighScore();
+    for (int i = 1; i < argc; ++i)
+        SaveHighScore(std::atoi(argv[i]));
+}

@@ -1,0 +1,25 @@
+// Without a sound device the game says so in one line of its own: ALSA's
+// library, which SDL tries, adds none of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/Process.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+TEST(NoSoundDevice, OnlyTheGamesOwnLineIsWritten)
+{
+    GameFolder folder;
+    // An ALSA configuration without a single device, whatever the machine has.
+    WriteFile("alsa.conf", "");
+    const ProcessResult run =
+        RunProgram({ROCKJAW_BINARY}, folder.path, 1.5,
+                   {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + folder.path + "/alsa.conf"});
+    EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    EXPECT_EQ(run.errors.rfind("rockjaw: playing without sound: ", 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+}
+
+} // namespace
