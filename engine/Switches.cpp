@@ -112,8 +112,12 @@ void DrawSwitchMarks(GameEngine* engine)
         engine->DText("Muted", 0, kFieldHeight - kGlyphSize - 4, 0);
 }
 
+// SDL_WaitEvent looks a hundred times a second, which alone costs a paused
+// game over 1 % of a core; twenty times is quick enough to answer a key.
+const Uint32 kPausedLookMs = 50;
+
 void WaitWhilePaused()
 {
-    if (switches.paused)
-        SDL_WaitEvent(nullptr);
+    while (switches.paused && !SDL_PollEvent(nullptr))
+        SDL_Delay(kPausedLookMs);
 }
