@@ -27,7 +27,7 @@ void SetMuted(int muted)
     Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
 }
 
-static void SetPaused(int paused)
+void SetPaused(int paused)
 {
     switches.paused = paused;
     if (!paused && switches.pausedPicture) {

@@ -27,6 +27,7 @@ void DrawSwitchMarks(GameEngine* engine);
 void WaitWhilePaused();
 
 void SetMuted(int muted);
+void SetPaused(int paused);
 void ToggleFullscreen();
 
 #endif
