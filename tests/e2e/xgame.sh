@@ -39,6 +39,7 @@ xg_xvfb_settled() {
 # Starts Xvfb on the first free display from :90 and exports DISPLAY; the
 # screen is 1024x768 unless a size (WxH) is given. Without -noreset the server
 # resets whenever its last client leaves, and refuses whoever comes meanwhile.
+# shellcheck disable=SC2120 # the size is optional
 xg_start_xvfb() {
     local n
     for n in $(seq 90 140); do
