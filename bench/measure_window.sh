@@ -56,16 +56,19 @@ finish() {
 trap finish EXIT
 
 # Starts Xvfb on a free display of its choosing, with the screen size given,
-# and prints the display's name.
+# and sets the variable named to the display's name.
 start_xvfb() {
-    local fifo="$scratch/display-$1"
+    local fifo="$scratch/display-$1" number
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$fifo" >"$scratch/xvfb-$1.log" 2>&1 &
     servers+=($!)
-    echo ":$(head -n 1 "$fifo")"
+    read -r number <"$fifo"
+    printf -v "$2" ':%s' "$number"
 }
-windows_display="$(start_xvfb 3840x2160)"
-fullscreen_display="$(start_xvfb 1920x1080)"
+windows_display=""
+fullscreen_display=""
+start_xvfb 3840x2160 windows_display
+start_xvfb 1920x1080 fullscreen_display
 DISPLAY="$fullscreen_display" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 servers+=($!)
 for _ in $(seq 100); do
