@@ -4,10 +4,11 @@
 class GameEngine;
 
 // Empties SDL's event queue; a window close or an Esc press clears the loop
-// flag, every other event is dropped. Returns the flag.
+// flag, the switches (pause, mute, fullscreen) see every event. Returns the flag.
 int DrainEvents(int running);
 
-// One pass of the frame loop: keys, events, background, world, flip.
+// One pass of the frame loop: keys, events, background, world, the switches'
+// marks, flip. A paused pass drains the events and shows the paused screen.
 void RunFrame(GameEngine* engine, int* running);
 
 int SDL_main(int argc, char** argv);

@@ -5,6 +5,7 @@
 
 XG_GAME_PID=""
 XG_XVFB_PID=""
+XG_OPENBOX_PID=""
 XG_WIN=""
 
 # Runs a command every tenth of a second until it succeeds; gives up after
@@ -35,12 +36,15 @@ xg_xvfb_settled() {
     xg_xvfb_owns "$1" || ! kill -0 "$XG_XVFB_PID" 2>/dev/null
 }
 
-# Starts Xvfb on the first free display from :90 and exports DISPLAY.
+# Starts Xvfb on the first free display from :90 and exports DISPLAY; the
+# screen is 1024x768 unless a size (WxH) is given. Without -noreset the server
+# resets whenever its last client leaves, and refuses whoever comes meanwhile.
+# shellcheck disable=SC2120 # the size is optional
 xg_start_xvfb() {
     local n
     for n in $(seq 90 140); do
         [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$XG_DIR/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset >"$XG_DIR/xvfb.log" 2>&1 &
         XG_XVFB_PID=$!
         xg_poll 15 xg_xvfb_settled "$n" || return 1
         if xg_xvfb_owns "$n"; then
@@ -52,14 +56,27 @@ xg_start_xvfb() {
     return 1
 }
 
-# Copies the game folder into the scratch folder and runs it there, so the
-# high-score file stays out of the build; the audio goes to a file.
+# Copies the game folder into the scratch folder and runs it there, with the
+# further arguments given, so the high-score file stays out of the build; the
+# audio goes to a file.
 xg_start_game() {
-    cp -r "$1" "$XG_DIR/game"
+    [ -e "$XG_DIR/game" ] || cp -r "$1" "$XG_DIR/game"
     (cd "$XG_DIR/game" &&
         SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$XG_DIR/audio.raw" \
-            exec ./rockjaw >"$XG_DIR/game.log" 2>&1) &
+            exec ./rockjaw "${@:2}" >"$XG_DIR/game.log" 2>&1) &
     XG_GAME_PID=$!
+}
+
+# Starts openbox as the window manager: fullscreen and focus changes need one.
+xg_start_openbox() {
+    openbox --sm-disable >"$XG_DIR/openbox.log" 2>&1 &
+    XG_OPENBOX_PID=$!
+    xg_poll 15 eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+# The game window's size as WxH.
+xg_window_size() {
+    xwininfo -id "$XG_WIN" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
 }
 
 xg_game_running() {
@@ -131,9 +148,11 @@ xg_end() {
     fi
 }
 
-# Ends the game and Xvfb, if still running, and removes the scratch folder.
+# Ends the game, openbox and Xvfb, if still running, and removes the scratch
+# folder.
 xg_finish() {
     xg_end "$XG_GAME_PID"
+    xg_end "$XG_OPENBOX_PID"
     xg_end "$XG_XVFB_PID"
     rm -rf "$XG_DIR"
 }

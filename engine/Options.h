@@ -1,0 +1,26 @@
+#ifndef ROCKJAW_ENGINE_OPTIONS_H
+#define ROCKJAW_ENGINE_OPTIONS_H
+
+#include <string>
+
+// What the command line asked for.
+struct Options {
+    int help = 0;
+    int version = 0;
+    int fullscreen = 0; // start in fullscreen; the last of --fullscreen and --window wins
+    int scale = 0;      // the window's size in multiples of the field; 0 fits it to the desktop
+    std::string error;  // the line that names a bad argument; empty when all were understood
+};
+
+const int kMaxScale = 8;
+
+Options ParseOptions(int argc, const char* const* argv);
+
+// --help's text: usage, the keys and where the high score is kept.
+std::string UsageText();
+
+// Answers --help, --version and a bad argument on the standard streams and
+// returns the exit status; -1 when the game is to be played.
+int AnswerOptions(const Options& options);
+
+#endif

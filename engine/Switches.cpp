@@ -1,0 +1,123 @@
+#include "engine/Switches.h"
+
+#include <SDL_mixer.h>
+
+#include <cstring>
+
+#include "actors/Geometry.h"
+#include "engine/GameEngine.h"
+#include "game/MainFile.h"
+
+Switches switches;
+
+const int kGlyphAdvance = 9; // as the bitmap text sets its glyphs
+const int kGlyphSize = 16;
+const Uint8 kPausedShade = 128; // the paused world shows at half brightness
+
+void ToggleFullscreen()
+{
+    if (SDL_Surface* screen = SDL_GetVideoSurface())
+        SDL_WM_ToggleFullScreen(screen);
+}
+
+void SetMuted(int muted)
+{
+    switches.muted = muted;
+    // The squash still plays, unheard, so nothing else of the game changes.
+    Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+}
+
+void SetPaused(int paused)
+{
+    switches.paused = paused;
+    if (!paused && switches.pausedPicture) {
+        SDL_FreeSurface(switches.pausedPicture);
+        switches.pausedPicture = nullptr;
+    }
+}
+
+static bool IsKeyPress(const SDL_Event& event, SDLKey key)
+{
+    return event.type == SDL_KEYDOWN && event.key.keysym.sym == key;
+}
+
+static bool IsFocusLoss(const SDL_Event& event)
+{
+    return event.type == SDL_ACTIVEEVENT && (event.active.state & SDL_APPINPUTFOCUS) &&
+           event.active.gain == 0;
+}
+
+// Enter is a game key, read by state: Alt+Enter must not also start a game,
+// so Return counts as up until it is pressed again.
+static void ToggleFullscreenForAltEnter()
+{
+    SDL_GetKeyState(nullptr)[SDLK_RETURN] = 0;
+    ToggleFullscreen();
+}
+
+void HandleSwitchEvent(const SDL_Event& event)
+{
+    if (IsKeyPress(event, SDLK_F11))
+        ToggleFullscreen();
+    if (IsKeyPress(event, SDLK_RETURN) && (event.key.keysym.mod & KMOD_ALT))
+        ToggleFullscreenForAltEnter();
+    if (IsKeyPress(event, SDLK_m))
+        SetMuted(!switches.muted);
+    if (IsKeyPress(event, SDLK_p) || IsKeyPress(event, SDLK_PAUSE))
+        SetPaused(!switches.paused && GameOver == 0);
+    if (IsFocusLoss(event) && GameOver == 0)
+        SetPaused(1);
+}
+
+static void DrawCentred(GameEngine* engine, const char* text, int y)
+{
+    const int width =
+        kGlyphAdvance * static_cast<int>(std::strlen(text)) + (kGlyphSize - kGlyphAdvance);
+    engine->DText(text, (kFieldWidth - width) / 2 - kGlyphAdvance, y, 0);
+}
+
+static SDL_Surface* CopyOf(SDL_Surface* surface)
+{
+    return SDL_ConvertSurface(surface, surface->format, SDL_SWSURFACE);
+}
+
+// The world as last drawn, dimmed, with the way back written over it.
+static SDL_Surface* MakePausedPicture(GameEngine* engine)
+{
+    SDL_Surface* shade = CopyOf(engine->screen);
+    SDL_FillRect(shade, nullptr, SDL_MapRGB(shade->format, 0, 0, 0));
+    SDL_SetAlpha(shade, SDL_SRCALPHA, kPausedShade);
+    SDL_BlitSurface(shade, nullptr, engine->screen, nullptr);
+    SDL_FreeSurface(shade);
+    DrawCentred(engine, "PAUSED", kFieldHeight / 2 - kGlyphSize * 2);
+    DrawCentred(engine, "P - Resume", kFieldHeight / 2);
+    return CopyOf(engine->screen);
+}
+
+static void DrawPaused(GameEngine* engine)
+{
+    if (switches.pausedPicture)
+        SDL_BlitSurface(switches.pausedPicture, nullptr, engine->screen, nullptr);
+    else
+        switches.pausedPicture = MakePausedPicture(engine);
+}
+
+void DrawSwitchMarks(GameEngine* engine)
+{
+    if (GameOver != 0) // the game ended in the frame that paused it
+        SetPaused(0);
+    if (switches.paused)
+        DrawPaused(engine);
+    if (switches.muted && GameOver != 2)
+        engine->DText("Muted", 0, kFieldHeight - kGlyphSize - 4, 0);
+}
+
+// SDL_WaitEvent looks a hundred times a second, which alone costs a paused
+// game over 1 % of a core; twenty times is quick enough to answer a key.
+const Uint32 kPausedLookMs = 50;
+
+void WaitWhilePaused()
+{
+    while (switches.paused && !SDL_PollEvent(nullptr))
+        SDL_Delay(kPausedLookMs);
+}
