@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/FillInCache.h"
 #include "engine/GameEngine.h"
 
 // Abutting copies of an opaque tile hide whatever lies beneath them, so their
@@ -129,7 +130,7 @@ void GameEngine::TileBkg(SDL_Surface* tile, int tileW, int tileH, int areaW, int
     if (!tiled.picture)
         return;
     if (tiled.oneColour)
-        SDL_FillRect(screen, &span, ReadPixel(tiled.picture, 0, 0));
+        FillInCache(screen, span, ReadPixel(tiled.picture, 0, 0));
     else
         CopyWhole(tiled.picture, screen, span.x, span.y);
 }
