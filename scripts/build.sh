@@ -12,6 +12,6 @@ if [ "$what" = play ]; then
     cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF "$@"
     cmake --build "$build" -j "$(nproc)" --target rockjaw
 else
-    cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=ON "$@"
+    cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=ON -DROCKJAW_BUILD_BENCH=ON "$@"
     cmake --build "$build" -j "$(nproc)"
 fi

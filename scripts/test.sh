@@ -5,7 +5,7 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
-./scripts/build.sh test build -DROCKJAW_BUILD_BENCH=ON
+./scripts/build.sh test build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 ./scripts/build.sh test build-sanitize -DROCKJAW_SANITIZE=ON -DROCKJAW_BUILD_BENCH=OFF
