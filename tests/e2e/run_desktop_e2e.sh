@@ -8,7 +8,7 @@ set -u -o pipefail
 shopt -s nullglob
 
 game_dir=$(realpath "$1")
-failures=$(realpath -m "${2:-e2e-desktop-failure}")
+XG_FAILURES=$(realpath -m "${2:-e2e-desktop-failure}")
 XG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/rockjaw-desktop.XXXXXX")
 # shellcheck source-path=SCRIPTDIR source=xgame.sh
 . "$(dirname "$0")/xgame.sh"
@@ -23,17 +23,7 @@ trap finish EXIT
 trap 'exit 1' INT TERM HUP
 
 fail() {
-    local shot
-    echo "FAIL: expected $*" >&2
-    rm -rf "$failures"
-    mkdir -p "$failures"
-    for shot in "$XG_DIR"/*.ppm; do
-        convert "$shot" "$failures/$(basename "${shot%.ppm}").png"
-    done
-    cp "$XG_DIR"/*.log "$failures"/
-    echo "Screenshots and logs are in $failures; the game said:" >&2
-    [ ! -e "$XG_DIR/game.log" ] || cat "$XG_DIR/game.log" >&2
-    exit 1
+    xg_fail "$@"
 }
 
 shot() {
@@ -103,15 +93,6 @@ start_playing() {
     xg_hold_until Return playing || fail "Enter to start a game (playing.png)"
 }
 
-quit_game() {
-    xdotool key Escape
-    xg_poll 10 eval '! xg_game_running' || fail "Esc to end the game within 10 s"
-    wait "$XG_GAME_PID"
-    local status=$?
-    XG_GAME_PID=""
-    ((status == 0)) || fail "exit status 0 after Esc, got $status"
-}
-
 # Starts the game with the arguments after the label (its scale: 1x, 2x, 3x)
 # and waits for its title picture.
 start_game() {
@@ -157,7 +138,7 @@ start_game 1x
 check_window_size 720x540 "on a 1366x768 screen"
 start_playing
 check_pause_on_focus_loss
-quit_game
+xg_quit_game
 xg_end "$XG_OPENBOX_PID"
 xg_end "$XG_XVFB_PID"
 
@@ -168,7 +149,7 @@ check_window_size 1440x1080 "with --scale 2"
 convert "$XG_DIR/title-1x.ppm" -sample 200% "$XG_DIR/title-1x-doubled.ppm"
 same_shots title-1x-doubled title-2x ||
     fail "the 2x title to be the 1x title with every pixel doubled, no blended colours (title-2x.png)"
-quit_game
+xg_quit_game
 
 start_game 3x
 check_window_size 2160x1620 "on a 3840x2160 screen"
@@ -179,6 +160,6 @@ xg_poll 10 letterboxed ||
     fail "the field 2880 pixels wide between two black bars of 480 (fullscreen.png)"
 xdotool key F11
 check_window_size 2160x1620 "after F11 again"
-quit_game
+xg_quit_game
 
 echo "rockjaw desktop e2e: passed in $((SECONDS - started)) s"

@@ -7,7 +7,7 @@ set -u -o pipefail
 shopt -s nullglob
 
 game_dir=$(realpath "$1")
-failures=$(realpath -m "${2:-e2e-failure}")
+XG_FAILURES=$(realpath -m "${2:-e2e-failure}")
 XG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/rockjaw-e2e.XXXXXX")
 # shellcheck source-path=SCRIPTDIR source=xgame.sh
 . "$(dirname "$0")/xgame.sh"
@@ -17,17 +17,7 @@ trap xg_finish EXIT
 trap 'exit 1' INT TERM HUP
 
 fail() {
-    local shot
-    echo "FAIL: expected $*" >&2
-    rm -rf "$failures"
-    mkdir -p "$failures"
-    for shot in "$XG_DIR"/*.ppm; do
-        convert "$shot" "$failures/$(basename "${shot%.ppm}").png"
-    done
-    cp "$XG_DIR"/*.log "$failures"/
-    echo "Screenshots and logs are in $failures; the game said:" >&2
-    [ ! -e "$XG_DIR/game.log" ] || cat "$XG_DIR/game.log" >&2
-    exit 1
+    xg_fail "$@"
 }
 
 # Where the game draws its texts, as in a call of its text drawing.
@@ -176,11 +166,6 @@ check_game_start playing
 start_game next-game
 check_game_start next-game
 
-xdotool key Escape
-xg_poll 10 eval '! xg_game_running' || fail "Esc to end the game within 10 s"
-wait "$XG_GAME_PID"
-status=$?
-XG_GAME_PID=""
-((status == 0)) || fail "exit status 0 after Esc, got $status"
+xg_quit_game
 
 echo "rockjaw e2e: passed in $((SECONDS - started)) s"

@@ -142,6 +142,33 @@ xg_text_box() {
     echo "$((9 * $3 + 7))x16+$(($1 + 9))+$2"
 }
 
+# Says what was expected, keeps the screenshots (as PNG) and the logs in
+# $XG_FAILURES, shows what the game said, and ends the test.
+xg_fail() {
+    local shot
+    echo "FAIL: expected $*" >&2
+    rm -rf "$XG_FAILURES"
+    mkdir -p "$XG_FAILURES"
+    for shot in "$XG_DIR"/*.ppm; do
+        [ -e "$shot" ] && convert "$shot" "$XG_FAILURES/$(basename "${shot%.ppm}").png"
+    done
+    cp "$XG_DIR"/*.log "$XG_FAILURES"/ 2>/dev/null
+    echo "Screenshots and logs are in $XG_FAILURES; the game said:" >&2
+    [ ! -e "$XG_DIR/game.log" ] || cat "$XG_DIR/game.log" >&2
+    exit 1
+}
+
+# Presses Esc and waits for the game to end by itself with status 0.
+xg_quit_game() {
+    local status
+    xdotool key Escape
+    xg_poll 10 eval '! xg_game_running' || xg_fail "Esc to end the game within 10 s"
+    wait "$XG_GAME_PID"
+    status=$?
+    XG_GAME_PID=""
+    ((status == 0)) || xg_fail "exit status 0 after Esc, got $status"
+}
+
 xg_end() {
     if [ -n "$1" ] && kill "$1" 2>/dev/null; then
         wait "$1" 2>/dev/null

@@ -10,7 +10,7 @@ shopt -s nullglob
 
 here=$(dirname "$(realpath "$0")")
 build=$(realpath "$1")
-failures=$(realpath -m "${2:-install-failure}")
+XG_FAILURES=$(realpath -m "${2:-install-failure}")
 XG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/rockjaw-install.XXXXXX")
 chmod 755 "$XG_DIR" # the player reaches the installed tree through it
 # shellcheck source-path=SCRIPTDIR source=../e2e/xgame.sh
@@ -30,16 +30,7 @@ trap finish EXIT
 trap 'exit 1' INT TERM HUP
 
 fail() {
-    local shot
-    echo "FAIL: expected $*" >&2
-    rm -rf "$failures"
-    mkdir -p "$failures"
-    for shot in "$XG_DIR"/*.ppm; do
-        convert "$shot" "$failures/$(basename "${shot%.ppm}").png"
-    done
-    cp "$XG_DIR"/*.log "$failures"/ 2>/dev/null
-    echo "Screenshots and logs are in $failures" >&2
-    exit 1
+    xg_fail "$@"
 }
 
 check_layout() {
@@ -87,16 +78,6 @@ start_installed_game() {
         >"$XG_DIR/game-$1.log" 2>&1) &
     XG_GAME_PID=$!
     xg_find_window || fail "a visible window named \"Rockjaw\" within 20 s (game-$1.log)"
-}
-
-quit_game() {
-    local status
-    xdotool key Escape
-    xg_poll 10 eval '! xg_game_running' || fail "Esc to end the game within 10 s"
-    wait "$XG_GAME_PID"
-    status=$?
-    XG_GAME_PID=""
-    ((status == 0)) || fail "exit status 0 after Esc, got $status"
 }
 
 shot() {
@@ -182,7 +163,7 @@ xg_poll 15 title_shown first || fail "the title screen's help lines (title-first
 play_to_a_score
 [ -z "$player" ] || [ "$(stat -c %U "$player_home/.local/share/rockjaw/GameEngine.dat")" = "$player" ] ||
     fail "the high-score file to belong to $player"
-quit_game
+xg_quit_game
 [ "$(tree_state)" = "$before" ] ||
     fail "the installed tree untouched; the difference:" "$(diff <(echo "$before") <(tree_state))"
 
@@ -192,7 +173,7 @@ start_game second
 ((counts[3] > high_score_at_start)) ||
     fail "the stored high score $score in the HUD at the next start (second.png; lit pixels" \
         "${counts[3]}, against ${high_score_at_start} for 0)"
-quit_game
+xg_quit_game
 
 echo "rockjaw install: $(wc -l <"$here/layout.txt") files in place; high score $score kept in" \
     "the player's .local/share/rockjaw; passed in $((SECONDS - started)) s"
