@@ -3,9 +3,6 @@
 
 #include "engine/GameEngine.h"
 
-static const int kGlyphSize = 16;
-static const int kPenAdvance = 9;
-
 void GameEngine::DText(const char* text, int x, int y, int)
 {
     const int length = static_cast<int>(std::strlen(text));

@@ -12,6 +12,10 @@ struct TiledArea {
     int oneColour = 0;               // drawn as a fill of the picture's one value
 };
 
+// The bitmap font: 16 × 16 glyph cells, set 9 pixels apart.
+const int kGlyphSize = 16;
+const int kPenAdvance = 9;
+
 // The thin layer between the game and SDL's video side: the display, the font
 // sheet, and every way a picture reaches the display.
 class GameEngine {

@@ -10,8 +10,6 @@
 
 Switches switches;
 
-const int kGlyphAdvance = 9; // as the bitmap text sets its glyphs
-const int kGlyphSize = 16;
 const Uint8 kPausedShade = 128; // the paused world shows at half brightness
 
 void ToggleFullscreen()
@@ -72,8 +70,8 @@ void HandleSwitchEvent(const SDL_Event& event)
 static void DrawCentred(GameEngine* engine, const char* text, int y)
 {
     const int width =
-        kGlyphAdvance * static_cast<int>(std::strlen(text)) + (kGlyphSize - kGlyphAdvance);
-    engine->DText(text, (kFieldWidth - width) / 2 - kGlyphAdvance, y, 0);
+        kPenAdvance * static_cast<int>(std::strlen(text)) + (kGlyphSize - kPenAdvance);
+    engine->DText(text, (kFieldWidth - width) / 2 - kPenAdvance, y, 0);
 }
 
 static SDL_Surface* CopyOf(SDL_Surface* surface)
