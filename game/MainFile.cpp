@@ -65,7 +65,7 @@ void GameStart(GameEngine* engine)
     std::srand(MillisecondTicks());
     AskSdlForWholeFiles();
     QuietAlsa();
-    engine->Init(720, 540, 32, 0);
+    engine->Init(kFieldWidth, kFieldHeight, 32, 0);
     SDL_WM_SetCaption("Rockjaw", "Rockjaw");
     const bool audio = OpenAudio();
     BitBoulder = LoadPictureOrDie("data/boulder.dat", AtLeast(kJawSize, kJawSize));
