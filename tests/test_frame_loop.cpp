@@ -3,35 +3,11 @@
 
 #include "engine/FramePacer.h"
 #include "engine/SDL_main.h"
+#include "support/Events.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"
 
 namespace {
-
-SDL_Event KeyEvent(Uint8 type, SDLKey key)
-{
-    SDL_Event event = {};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    return event;
-}
-
-SDL_Event QuitEvent()
-{
-    SDL_Event event = {};
-    event.type = SDL_QUIT;
-    return event;
-}
-
-SDL_Event MotionEvent()
-{
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.type = SDL_MOUSEMOTION;
-    return event;
-}
 
 struct DrainCase {
     const char* name;

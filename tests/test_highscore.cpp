@@ -53,14 +53,6 @@ TEST_F(WorldTest, MissingOrUnreadableHighScoreFileKeepsZeroAndCreatesNothing)
     EXPECT_EQ(HighScore, 0);
 }
 
-// A game whose player has just died with `score` points.
-void EndGameWith(int score)
-{
-    StartGame();
-    points = score;
-    Bug[0].Kill();
-}
-
 TEST_F(WorldTest, NewHighScoreIsWrittenAsPlainDigitsOnTheGameOverScreen)
 {
     HighScore = 100;

@@ -61,13 +61,6 @@ TEST(HighScoreCopies, TwoCopiesSavingAtOnceLeaveTheHigherScore)
     EXPECT_EQ(ReadFile(kHighScoreFile), "1199");
 }
 
-void EndGameWith(int score)
-{
-    StartGame();
-    points = score;
-    Bug[0].Kill();
-}
-
 TEST_F(WorldTest, AHighScoreFileDeletedDuringTheGameIsWrittenAgain)
 {
     EndGameWith(250);
@@ -187,23 +180,7 @@ protected:
             execv(pointers[0], pointers.data());
             _exit(127);
         }
-        ProcessResult result = {false, -1, ""};
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child, SIGKILL);
-                waitpid(child, &status, 0);
-                result.errors = ReadFile(".stderr");
-                return result;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        result.exited = WIFEXITED(status);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.errors = ReadFile(".stderr");
-        return result;
+        return AwaitProgram(child, ".stderr", seconds);
     }
 
     static std::string name;

@@ -7,39 +7,12 @@
 
 #include "engine/SDL_main.h"
 #include "engine/Switches.h"
+#include "support/Events.h"
 #include "support/Pictures.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
 
 namespace {
-
-SDL_Event KeyPress(SDLKey key, SDLMod mod = KMOD_NONE)
-{
-    SDL_Event event = {};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    event.key.keysym.mod = mod;
-    return event;
-}
-
-SDL_Event FocusChange(Uint8 state, Uint8 gain)
-{
-    SDL_Event event = {};
-    event.type = SDL_ACTIVEEVENT;
-    event.active.type = SDL_ACTIVEEVENT;
-    event.active.state = state;
-    event.active.gain = gain;
-    return event;
-}
-
-SDL_Event QuitEvent()
-{
-    SDL_Event event = {};
-    event.type = SDL_QUIT;
-    return event;
-}
 
 void Push(SDL_Event event)
 {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "support/TestWorld.h"
@@ -37,6 +38,22 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::string& fold
     return child;
 }
 
+ProcessResult AwaitProgram(pid_t child, const std::string& errorsPath, double seconds,
+                           const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if ((done && done()) || std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return {false, -1, ReadFile(errorsPath)};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errorsPath)};
+}
+
 // The probe is no sanitized library; the sanitizer must not insist on
 // coming first.
 static std::string SanitizerOptionsForProbe()
@@ -55,22 +72,9 @@ bool ReachesFirstFrame(const std::vector<std::string>& argv, const std::string& 
     settings.insert(settings.end(), environment.begin(), environment.end());
     const std::string errorsPath = folder + "/.stderr";
     const pid_t child = StartProgram(argv, folder, errorsPath, settings);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    bool flipped = false;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        flipped = access(mark.c_str(), F_OK) == 0;
-        if (flipped || std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            *result = {false, -1, ReadFile(errorsPath)};
-            return flipped;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    *result = {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-               ReadFile(errorsPath)};
-    return false;
+    const auto flipped = [&mark] { return access(mark.c_str(), F_OK) == 0; };
+    *result = AwaitProgram(child, errorsPath, seconds, flipped);
+    return !result->exited && flipped();
 }
 
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
@@ -78,20 +82,5 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string
 {
     const std::string errorsPath = folder + "/.stderr";
     const pid_t child = StartProgram(argv, folder, errorsPath, environment);
-    ProcessResult result = {false, -1, ""};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.errors = ReadFile(errorsPath);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.exited = WIFEXITED(status);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.errors = ReadFile(errorsPath);
-    return result;
+    return AwaitProgram(child, errorsPath, seconds);
 }

@@ -1,6 +1,7 @@
 #ifndef ROCKJAW_TESTS_PROCESS_H
 #define ROCKJAW_TESTS_PROCESS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct ProcessResult {
 // returns its process id.
 pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder,
                    const std::string& errorsPath, const std::vector<std::string>& environment = {});
+
+// Waits until the child exits, `done` (if given) holds or `seconds` pass; a
+// child still running then is killed and reported as not exited. Its
+// standard error is read from `errorsPath`.
+ProcessResult AwaitProgram(pid_t child, const std::string& errorsPath, double seconds,
+                           const std::function<bool()>& done = nullptr);
 
 // Runs a program as StartProgram does; one still running after `seconds` is
 // killed and reported as not exited.

@@ -55,6 +55,13 @@ void ResetWorld()
     }
 }
 
+void EndGameWith(int score)
+{
+    StartGame();
+    points = score;
+    Bug[0].Kill();
+}
+
 static Uint8* Keys()
 {
     return SDL_GetKeyState(nullptr);

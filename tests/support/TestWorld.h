@@ -18,6 +18,9 @@ GameEngine* TinyEngine();
 // Every global, row and bug slot back to its value at program load.
 void ResetWorld();
 
+// A game whose player has just died with `score` points.
+void EndGameWith(int score);
+
 // The keyboard as HandleKeys reads it.
 void Press(SDLKey key);
 void Release(SDLKey key);
