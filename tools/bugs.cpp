@@ -29,21 +29,19 @@ struct BugLook {
 
 BugLook lookOf(BugKind kind)
 {
+    // clang-format off
     switch (kind) {
     case BugKind::Crawler:
-        return {{86, 168, 58}, {52, 86, 34},  {236, 236, 220}, 7.0,  9.0,
-                3.6,           Marking::Seam, false,           false};
+        return {{86, 168, 58}, {52, 86, 34}, {236, 236, 220}, 7.0, 9.0, 3.6, Marking::Seam, false, false};
     case BugKind::Chaser:
-        return {{212, 44, 30}, {110, 26, 18}, {255, 222, 40}, 6.5,  8.5,
-                4.0,           Marking::Seam, true,           false};
+        return {{212, 44, 30}, {110, 26, 18}, {255, 222, 40}, 6.5, 8.5, 4.0, Marking::Seam, true, false};
     case BugKind::Patroller:
-        return {{242, 160, 32}, {96, 62, 20}, {236, 236, 220}, 4.6, 9.0, 3.4, Marking::Stripes,
-                false,          false};
+        return {{242, 160, 32}, {96, 62, 20}, {236, 236, 220}, 4.6, 9.0, 3.4, Marking::Stripes, false, false};
     case BugKind::Player:
         break;
     }
-    return {{72, 206, 250}, {30, 96, 140}, {255, 255, 255}, 7.0, 8.4, 4.4, Marking::Heart,
-            false,          true};
+    return {{72, 206, 250}, {30, 96, 140}, {255, 255, 255}, 7.0, 8.4, 4.4, Marking::Heart, false, true};
+    // clang-format on
 }
 
 // Draws in the bug's own frame, head up, and turns it over for a bug heading
@@ -110,9 +108,15 @@ void shadePart(BugCanvas& canvas, const Ellipse& part, const Surface& surface)
 
 bool heartAt(double u, double v, const Ellipse& abdomen)
 {
+    // clang-format off
     static constexpr std::array<std::string_view, 5> kHeart{
-        ".#.#.", "#####", "#####", ".###.", "..#..",
+        ".#.#.",
+        "#####",
+        "#####",
+        ".###.",
+        "..#..",
     };
+    // clang-format on
     const int column = nearest(u * abdomen.halfWidth) + 2;
     const int row = nearest(v * abdomen.halfHeight) + 2;
     return row >= 0 && row < 5 && column >= 0 && column < 5 && kHeart[row][column] == '#';
