@@ -18,8 +18,4 @@ const int kBugLastColumn = 3; // a living bug's sheet has columns 0 … 3
 const int kTitleX = 75; // the title picture's top-left corner
 const int kTitleY = 100;
 
-// The font sheet's 16-pixel cells, 16 to a row, for the codes 0 … 127.
-const int kFontSheetWidth = 256;
-const int kFontSheetHeight = 128;
-
 #endif

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/GameEngine.h"
+#include "fixtures/Actors.h"
 #include "game/MainFile.h"
-#include "scenes/Actors.h"
 
 namespace {
 

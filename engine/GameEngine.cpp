@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/Geometry.h"
-#include "engine/Display.h"
 #include "engine/Files.h"
 
 void DieWithSdlError(const char* what)
@@ -52,7 +50,8 @@ void GameEngine::Init(int width, int height, int bpp, int mode)
         std::snprintf(what, sizeof what, "cannot open the %dx%dx%d video mode", width, height, bpp);
         DieWithSdlError(what);
     }
-    WatchDisplay();
+    if (watchDisplay)
+        watchDisplay();
     std::atexit(SDL_Quit);
     font = LoadPictureOrDie("Text.tex", AtLeast(kFontSheetWidth, kFontSheetHeight));
     SetColorKey(font, Magenta(font));

@@ -12,9 +12,12 @@ struct TiledArea {
     int oneColour = 0;               // drawn as a fill of the picture's one value
 };
 
-// The bitmap font: 16 × 16 glyph cells, set 9 pixels apart.
+// The bitmap font: 16 × 16 glyph cells, set 9 pixels apart, 16 to a row of
+// the sheet for the codes 0 … 127.
 const int kGlyphSize = 16;
 const int kPenAdvance = 9;
+const int kFontSheetWidth = 256;
+const int kFontSheetHeight = 128;
 
 // The thin layer between the game and SDL's video side: the display, the font
 // sheet, and every way a picture reaches the display.
@@ -23,6 +26,9 @@ public:
     SDL_Surface* screen = nullptr;
     SDL_Surface* font = nullptr;
     TiledArea tiled;
+    // Called once the video mode is set, before anything is loaded: the
+    // program around the game checks there what the display can show.
+    void (*watchDisplay)() = nullptr;
 
     void Init(int width, int height, int bpp, int mode);
     void DrawPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b);

@@ -1,12 +1,15 @@
 #include "engine/SDL_main.h"
 
-#include "engine/FramePacer.h"
+#include "desktop/Alsa.h"
+#include "desktop/Display.h"
+#include "desktop/FramePacer.h"
+#include "desktop/GameFolder.h"
+#include "desktop/HighScore.h"
+#include "desktop/HighScorePath.h"
+#include "desktop/Options.h"
+#include "desktop/Switches.h"
+#include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
-#include "engine/GameFolder.h"
-#include "engine/Options.h"
-#include "engine/Switches.h"
-#include "engine/WindowScale.h"
-#include "game/HighScorePath.h"
 #include "game/MainFile.h"
 
 int DrainEvents(int running)
@@ -43,12 +46,15 @@ int SDL_main(int argc, char** argv)
     if (status >= 0)
         return status;
     PlaceHighScore(EnterGameFolder());
+    KeepHighScoreInFile();
     SetVideoEnvironment(options.scale);
+    QuietAlsa();
     GameEngine engine;
+    engine.watchDisplay = WatchDisplay;
     GameStart(&engine);
     if (options.fullscreen)
         ToggleFullscreen();
-    FramePacer pacer(std::chrono::nanoseconds(1000000000 / 60));
+    FramePacer pacer(kFramePeriod);
     int running = 1;
     while (running == 1) {
         WaitWhilePaused();

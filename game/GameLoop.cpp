@@ -1,7 +1,7 @@
 #include "actors/Geometry.h"
 #include "engine/GameEngine.h"
-#include "game/HighScore.h"
 #include "game/MainFile.h"
+#include "game/Platform.h"
 
 static int PointsFor(int type)
 {
@@ -30,8 +30,7 @@ static void Squash(int slot)
 {
     points += PointsFor(Bug[slot].type);
     Bug[slot].Kill();
-    if (Squish)
-        Mix_PlayChannelTimed(0, Squish, 0, -1);
+    Mix_PlayChannelTimed(0, Squish, 0, -1); // without a sound device it refuses a null chunk
 }
 
 // Sets the bug against the inner face of the one jaw it touches.
@@ -134,7 +133,7 @@ static void DrawGameOver(GameEngine* engine)
     engine->DrawNum(points, 300, 460);
     if (points >= HighScore && points > 0) {
         engine->DText("A New Highscore!", 280, 250, 0);
-        SaveHighScore(points);
+        platform.saveHighScore(points);
     }
 }
 

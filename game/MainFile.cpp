@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "actors/Geometry.h"
-#include "engine/Alsa.h"
 #include "engine/Files.h"
 #include "engine/GameEngine.h"
-#include "game/HighScore.h"
+#include "game/Platform.h"
 
 int maxbugs = kBugSlots;
 int NumBug = 0;
@@ -44,6 +43,11 @@ unsigned MillisecondTicks()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+static void KeepNoHighScore(int*) {}
+static void SaveNoHighScore(int) {}
+
+Platform platform = {MillisecondTicks, KeepNoHighScore, SaveNoHighScore};
+
 // Without a device the game plays on silently, and needs no sound.
 static bool OpenAudio()
 {
@@ -62,9 +66,8 @@ static PictureSize BugSheet(int rows)
 
 void GameStart(GameEngine* engine)
 {
-    std::srand(MillisecondTicks());
+    std::srand(platform.seed());
     AskSdlForWholeFiles();
-    QuietAlsa();
     engine->Init(kFieldWidth, kFieldHeight, 32, 0);
     SDL_WM_SetCaption("Rockjaw", "Rockjaw");
     const bool audio = OpenAudio();
@@ -81,7 +84,7 @@ void GameStart(GameEngine* engine)
     BitDeadPlayer = LoadPictureOrDie("data/DeadPlayer.dat", AtLeast(kBugWidth, kBugHeight));
     if (audio)
         Squish = LoadSoundOrDie("data/squish.wav");
-    LoadHighScore();
+    platform.loadHighScore(&HighScore);
 }
 
 void BackGround(GameEngine* engine)

@@ -5,9 +5,9 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
-./scripts/build.sh test build
+./scripts/build.sh test build -DROCKJAW_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-./scripts/build.sh test build-sanitize -DROCKJAW_SANITIZE=ON -DROCKJAW_BUILD_BENCH=OFF
+./scripts/build.sh test build-sanitize -DROCKJAW_WERROR=ON -DROCKJAW_SANITIZE=ON -DROCKJAW_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE once

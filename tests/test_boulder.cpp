@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "actors/Boulder.h"
-#include "scenes/Actors.h"
+#include "fixtures/Actors.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"
 

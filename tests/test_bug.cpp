@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "actors/Bug.h"
-#include "scenes/Actors.h"
+#include "fixtures/Actors.h"
 #include "support/Pictures.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "scenes/Actors.h"
+#include "fixtures/Actors.h"
 #include "support/Draws.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"

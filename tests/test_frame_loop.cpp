@@ -1,7 +1,7 @@
 // The frame loop: the event drain, the title screen, and the pacing.
 #include <gtest/gtest.h>
 
-#include "engine/FramePacer.h"
+#include "desktop/FramePacer.h"
 #include "engine/SDL_main.h"
 #include "support/Events.h"
 #include "support/Pictures.h"

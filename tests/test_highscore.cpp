@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/HighScore.h"
+#include "desktop/HighScore.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -22,7 +22,7 @@ class HighScoreReadTest : public WorldTest, public ::testing::WithParamInterface
 TEST_P(HighScoreReadTest, StartUpTakesTheLeadingNumberOrKeepsZero)
 {
     WriteFile("GameEngine.dat", GetParam().content);
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EXPECT_EQ(HighScore, GetParam().highScore);
 }
 
@@ -44,12 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WorldTest, MissingOrUnreadableHighScoreFileKeepsZeroAndCreatesNothing)
 {
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EXPECT_EQ(HighScore, 0);
     EXPECT_FALSE(std::filesystem::exists("GameEngine.dat"));
 
     std::filesystem::create_directory("GameEngine.dat");
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EXPECT_EQ(HighScore, 0);
 }
 
@@ -70,7 +70,7 @@ TEST_F(WorldTest, NewHighScoreIsWrittenAsPlainDigitsOnTheGameOverScreen)
 TEST_F(WorldTest, ScoreEqualToTheStoredOneRewritesTheFile)
 {
     WriteFile("GameEngine.dat", "0250\n");
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EndGameWith(250);
     GameLoop(Engine());
     EXPECT_EQ(ReadFile("GameEngine.dat"), "250");
@@ -79,7 +79,7 @@ TEST_F(WorldTest, ScoreEqualToTheStoredOneRewritesTheFile)
 TEST_F(WorldTest, ScoreOfZeroWritesNothing)
 {
     WriteFile("GameEngine.dat", "-30");
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EndGameWith(0);
     GameLoop(Engine());
     EXPECT_EQ(ReadFile("GameEngine.dat"), "-30");
@@ -88,7 +88,7 @@ TEST_F(WorldTest, ScoreOfZeroWritesNothing)
 TEST_F(WorldTest, ScoreBelowTheHighScoreWritesNothing)
 {
     WriteFile("GameEngine.dat", "500");
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EndGameWith(250);
     GameLoop(Engine());
     EXPECT_EQ(ReadFile("GameEngine.dat"), "500");

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "game/HighScore.h"
+#include "desktop/HighScore.h"
 #include "support/TestWorld.h"
 
 namespace {

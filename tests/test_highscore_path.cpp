@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/GameFolder.h"
-#include "game/HighScore.h"
-#include "game/HighScorePath.h"
+#include "desktop/GameFolder.h"
+#include "desktop/HighScore.h"
+#include "desktop/HighScorePath.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
@@ -97,7 +97,7 @@ TEST_F(PerUserHighScoreTest, FirstWriteMakesTheFolderWithTheUmaskAndStartUpReads
     EXPECT_EQ(made.st_mode & 0777, 0750u);
 
     HighScore = 0;
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EXPECT_EQ(HighScore, 250);
 }
 

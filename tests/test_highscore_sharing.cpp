@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "game/HighScore.h"
+#include "desktop/HighScore.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
@@ -74,7 +74,7 @@ TEST_F(WorldTest, AHighScoreFileDeletedDuringTheGameIsWrittenAgain)
 TEST_F(WorldTest, AFifoInPlaceOfTheHighScoreFileReadsAsNoScoreWithoutBlocking)
 {
     ASSERT_EQ(mkfifo(kHighScoreFile, 0644), 0);
-    auto load = std::async(std::launch::async, LoadHighScore);
+    auto load = std::async(std::launch::async, LoadHighScore, &HighScore);
     if (load.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
         // Let a blocked reader go, so that the failure does not hang the suite.
         close(open(kHighScoreFile, O_WRONLY | O_NONBLOCK));
@@ -93,7 +93,7 @@ TEST_F(WorldTest, TemporaryFilesOfACopyThatDiedAreRemovedAtStartUp)
     WriteFile(kStale, "120");
     WriteFile("GameEngine.dat.notes", "mine");
     WriteFile("GameEngine.dat.aZ09xQ7", "mine");
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EXPECT_FALSE(fs::exists(kStale));
     EXPECT_TRUE(fs::exists("GameEngine.dat.notes"));
     EXPECT_TRUE(fs::exists("GameEngine.dat.aZ09xQ7"));
@@ -104,10 +104,10 @@ TEST_F(WorldTest, ATemporaryFileIsLeftWhileAnotherCopyHoldsTheFolder)
     WriteFile(kStale, "120");
     const int folder = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(flock(folder, LOCK_EX), 0);
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     close(folder);
     EXPECT_TRUE(fs::exists(kStale)) << "removed while another copy may be writing it";
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     EXPECT_FALSE(fs::exists(kStale));
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Options.h"
-#include "engine/WindowScale.h"
+#include "desktop/Options.h"
+#include "desktop/WindowScale.h"
 
 namespace {
 

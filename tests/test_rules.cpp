@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scenes/Actors.h"
+#include "fixtures/Actors.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
 

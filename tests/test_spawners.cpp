@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scenes/Actors.h"
+#include "fixtures/Actors.h"
 #include "support/Draws.h"
 #include "support/TestWorld.h"
 

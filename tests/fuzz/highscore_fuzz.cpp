@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/HighScore.h"
+#include "desktop/HighScore.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 // saves each score given as the game-over screen would: one copy of the game.
 #include <cstdlib>
 
-#include "game/HighScore.h"
+#include "desktop/HighScore.h"
 
 int main(int argc, char** argv)
 {
-    LoadHighScore();
+    int highScore = 0;
+    LoadHighScore(&highScore);
     for (int i = 1; i < argc; ++i)
         SaveHighScore(std::atoi(argv[i]));
 }

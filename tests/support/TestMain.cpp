@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/HighScore.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -14,6 +15,7 @@ public:
     void SetUp() override
     {
         folder = std::make_unique<GameFolder>();
+        KeepHighScoreInFile();
         GameStart(Engine());
     }
     std::unique_ptr<GameFolder> folder;

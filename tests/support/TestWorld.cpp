@@ -8,8 +8,8 @@
 #include <new>
 #include <sstream>
 
+#include "desktop/HighScore.h"
 #include "engine/SDL_main.h"
-#include "game/HighScore.h"
 #include "support/Spies.h"
 
 namespace fs = std::filesystem;
@@ -144,7 +144,7 @@ Uint32 RgbAt(SDL_Surface* surface, int x, int y)
 void WorldTest::SetUp()
 {
     ResetWorld();
-    LoadHighScore();
+    LoadHighScore(&HighScore);
     ReleaseAllKeys();
     SoundsPlayed().clear();
     SDL_Event pending;

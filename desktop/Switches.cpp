@@ -1,4 +1,4 @@
-#include "engine/Switches.h"
+#include "desktop/Switches.h"
 
 #include <SDL_mixer.h>
 

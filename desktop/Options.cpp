@@ -1,4 +1,6 @@
-#include "engine/Options.h"
+#include "desktop/Options.h"
+
+#include <getopt.h>
 
 #include <cctype>
 #include <cerrno>
@@ -28,37 +30,71 @@ static int ScaleFrom(const char* text)
 
 static void ReadScale(const char* value, Options* options)
 {
-    if (!value) {
-        options->error = Refusal("'--scale' needs " + kScaleRange);
-        return;
-    }
     options->scale = ScaleFrom(value);
     if (options->scale == 0)
         options->error = Refusal("bad scale '" + std::string(value) + "': it is " + kScaleRange);
 }
 
+enum OptionCode { kHelp = 'h', kVersion = 256, kFullscreen, kWindow, kScale };
+
+static const option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"fullscreen", no_argument, nullptr, kFullscreen},
+    {"window", no_argument, nullptr, kWindow},
+    {"scale", required_argument, nullptr, kScale},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What getopt_long stopped on: an unknown or ambiguous option, a value given
+// to an option that takes none, or an option that lacks its value.
+static std::string OptionFault(int code, const char* argument)
+{
+    if (code == ':' && optopt == kScale)
+        return Refusal("'--scale' needs " + kScaleRange);
+    const bool isLong = std::strncmp(argument, "--", 2) == 0;
+    const std::string named = isLong ? argument : std::string("-") + static_cast<char>(optopt);
+    return Refusal("unknown option '" + named + "'");
+}
+
+static void ReadOption(int code, Options* options)
+{
+    switch (code) {
+    case kHelp:
+        options->help = 1;
+        break;
+    case kVersion:
+        options->version = 1;
+        break;
+    case kFullscreen:
+        options->fullscreen = 1;
+        break;
+    case kWindow:
+        options->fullscreen = 0;
+        break;
+    case kScale:
+        ReadScale(optarg, options);
+        break;
+    }
+}
+
 Options ParseOptions(int argc, const char* const* argv)
 {
     Options options;
-    for (int i = 1; i < argc && options.error.empty(); ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h")
-            options.help = 1;
-        else if (argument == "--version")
-            options.version = 1;
-        else if (argument == "--fullscreen")
-            options.fullscreen = 1;
-        else if (argument == "--window")
-            options.fullscreen = 0;
-        else if (argument == "--scale")
-            ReadScale(i + 1 < argc ? argv[++i] : nullptr, &options);
-        else if (argument.rfind("--scale=", 0) == 0)
-            ReadScale(argv[i] + std::strlen("--scale="), &options);
-        else if (argument.size() > 1 && argument[0] == '-')
-            options.error = Refusal("unknown option '" + argument + "'");
+    char* const* arguments = const_cast<char* const*>(argv);
+    optind = 0; // a fresh scan for each call
+    opterr = 0; // the game words its own refusal
+    // '+' stops at the first word that is not an option, ':' tells a missing value apart.
+    int code;
+    while (options.error.empty() &&
+           (code = getopt_long(argc, arguments, "+:h", kLongOptions, nullptr)) != -1) {
+        if (code == '?' || code == ':')
+            options.error = OptionFault(code, argv[optind - 1]);
         else
-            options.error = Refusal("unexpected argument '" + argument + "'");
+            ReadOption(code, &options);
     }
+    if (options.error.empty() && optind < argc)
+        options.error = Refusal("unexpected argument '" + std::string(argv[optind]) + "'");
     return options;
 }
 

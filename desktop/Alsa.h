@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_ENGINE_ALSA_H
-#define ROCKJAW_ENGINE_ALSA_H
+#ifndef ROCKJAW_DESKTOP_ALSA_H
+#define ROCKJAW_DESKTOP_ALSA_H
 
 // ALSA writes its own lines on standard error when SDL tries a sound device
 // that is not there: eight of them before the game's one line, which already

@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_ENGINE_FRAMEPACER_H
-#define ROCKJAW_ENGINE_FRAMEPACER_H
+#ifndef ROCKJAW_DESKTOP_FRAMEPACER_H
+#define ROCKJAW_DESKTOP_FRAMEPACER_H
 
 #include <chrono>
 
@@ -7,6 +7,10 @@
 // per frame. Deadlines lie whole periods after an anchor, so the rate does not
 // drift; a frame that overruns by more than a period moves the anchor instead
 // of making the following frames race to catch up.
+// Every speed and delay of the game is counted in frames of this length.
+const int kFramesPerSecond = 60;
+const std::chrono::nanoseconds kFramePeriod(1000000000 / kFramesPerSecond);
+
 class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;

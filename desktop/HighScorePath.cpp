@@ -1,4 +1,4 @@
-#include "game/HighScorePath.h"
+#include "desktop/HighScorePath.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/GameFolder.h"
-#include "game/HighScore.h"
+#include "desktop/GameFolder.h"
+#include "desktop/HighScore.h"
 
 static std::string highScorePath = kHighScoreFile;
 

@@ -1,4 +1,4 @@
-#include "engine/FramePacer.h"
+#include "desktop/FramePacer.h"
 
 #include <thread>
 

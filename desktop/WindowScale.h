@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_ENGINE_WINDOWSCALE_H
-#define ROCKJAW_ENGINE_WINDOWSCALE_H
+#ifndef ROCKJAW_DESKTOP_WINDOWSCALE_H
+#define ROCKJAW_DESKTOP_WINDOWSCALE_H
 
 // The largest whole factor by which the field, scaled, stays within 90 % of
 // the desktop's width and height; at least 1.

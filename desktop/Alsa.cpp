@@ -1,4 +1,4 @@
-#include "engine/Alsa.h"
+#include "desktop/Alsa.h"
 
 #include <alsa/asoundlib.h>
 

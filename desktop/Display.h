@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_ENGINE_DISPLAY_H
-#define ROCKJAW_ENGINE_DISPLAY_H
+#ifndef ROCKJAW_DESKTOP_DISPLAY_H
+#define ROCKJAW_DESKTOP_DISPLAY_H
 
 // Called once the video mode is set. A window nobody can see ends the game:
 // when SDL fell back to a driver that shows nothing (offscreen, dummy) and

@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_ENGINE_GAMEFOLDER_H
-#define ROCKJAW_ENGINE_GAMEFOLDER_H
+#ifndef ROCKJAW_DESKTOP_GAMEFOLDER_H
+#define ROCKJAW_DESKTOP_GAMEFOLDER_H
 
 // Where the game found its files: 0 a folder of its own (the working
 // directory or the program's folder: a build or an unpacked copy), 1 the data

@@ -1,4 +1,4 @@
-#include "engine/Display.h"
+#include "desktop/Display.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>

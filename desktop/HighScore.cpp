@@ -1,4 +1,4 @@
-#include "game/HighScore.h"
+#include "desktop/HighScore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,14 +8,15 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 
-#include "game/HighScorePath.h"
-#include "game/MainFile.h"
+#include "desktop/HighScorePath.h"
+#include "game/Platform.h"
 
 const char* const kHighScoreFile = "GameEngine.dat";
 
@@ -97,7 +98,9 @@ static void SyncFolder(const std::string& folder)
 static int CreateTemporary(const char* path, std::string* temporary)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand chance(static_cast<unsigned>(getpid()) ^ MillisecondTicks());
+    static std::minstd_rand chance(
+        static_cast<unsigned>(getpid()) ^
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temporary = std::string(path) + ".";
         for (int i = 0; i < kTemporarySuffix; ++i)
@@ -237,14 +240,14 @@ static void RemoveStaleTemporaries(const char* path)
     closedir(entries);
 }
 
-void LoadHighScore()
+void LoadHighScore(int* value)
 {
     {
         FolderLock lock(HighScorePath());
         if (lock.held)
             RemoveStaleTemporaries(HighScorePath());
     }
-    ReadHighScore(HighScorePath(), &HighScore);
+    ReadHighScore(HighScorePath(), value);
     seen.known = 0;
     writeFailureReported = 0;
 }
@@ -289,4 +292,10 @@ void SaveHighScore(int value)
         return;
     }
     ReportWriteFailure();
+}
+
+void KeepHighScoreInFile()
+{
+    platform.loadHighScore = LoadHighScore;
+    platform.saveHighScore = SaveHighScore;
 }

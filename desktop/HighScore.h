@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_GAME_HIGHSCORE_H
-#define ROCKJAW_GAME_HIGHSCORE_H
+#ifndef ROCKJAW_DESKTOP_HIGHSCORE_H
+#define ROCKJAW_DESKTOP_HIGHSCORE_H
 
 // The high-score file: one signed decimal int in plain text, no line end.
 extern const char* const kHighScoreFile;
@@ -22,8 +22,12 @@ int WriteHighScore(const char* path, int value);
 // write. A failed write is reported once and play goes on.
 void SaveHighScore(int value);
 
-// Start-up's read: the file's number, if any, becomes HighScore. Temporary
+// Start-up's read: the file's number, if any, becomes *value. Temporary
 // files left by a copy that died while saving are removed.
-void LoadHighScore();
+void LoadHighScore(int* value);
+
+// Makes the game read its best at start-up and save it on the game-over
+// screen through the two functions above.
+void KeepHighScoreInFile();
 
 #endif

@@ -1,4 +1,4 @@
-#include "engine/GameFolder.h"
+#include "desktop/GameFolder.h"
 
 #include <unistd.h>
 

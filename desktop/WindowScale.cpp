@@ -1,4 +1,4 @@
-#include "engine/WindowScale.h"
+#include "desktop/WindowScale.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "actors/Geometry.h"
-#include "engine/Options.h"
+#include "desktop/Options.h"
 
 int ScaleForDesktop(int desktopWidth, int desktopHeight)
 {
