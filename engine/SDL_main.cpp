@@ -4,6 +4,7 @@
 #include "desktop/Display.h"
 #include "desktop/FramePacer.h"
 #include "desktop/GameFolder.h"
+#include "desktop/GameKeys.h"
 #include "desktop/HighScore.h"
 #include "desktop/HighScorePath.h"
 #include "desktop/Options.h"
@@ -25,11 +26,17 @@ int DrainEvents(int running)
     return running;
 }
 
+// The game keys held this frame, from every source the desktop reads.
+static Uint8 GameKeysOfFrame()
+{
+    return ReadGameKeys(SDL_GetKeyState(nullptr));
+}
+
 void RunFrame(GameEngine* engine, int* running)
 {
     const int paused = switches.paused;
     if (!paused)
-        HandleKeys();
+        HandleGameKeys(GameKeysOfFrame());
     *running = DrainEvents(*running);
     if (!paused) {
         BackGround(engine);
