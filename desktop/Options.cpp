@@ -68,9 +68,11 @@ static void ReadOption(int code, Options* options)
         break;
     case kFullscreen:
         options->fullscreen = 1;
+        options->screenChosen = 1;
         break;
     case kWindow:
         options->fullscreen = 0;
+        options->screenChosen = 1;
         break;
     case kScale:
         ReadScale(optarg, options);
