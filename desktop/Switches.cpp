@@ -13,7 +13,9 @@
 Switches switches;
 
 const Uint8 kPausedShade = 128; // the paused world shows at half brightness
-const int kPadMarkY = 500;      // on the title, under its picture
+// On the title, under its line for the arrow keys.
+const int kPadMarkX = 400;
+const int kPadMarkY = 500;
 
 void ToggleFullscreen()
 {
@@ -113,7 +115,7 @@ void DrawSwitchMarks(GameEngine* engine)
     if (switches.muted && GameOver != 2)
         engine->DText("Muted", 0, kFieldHeight - kGlyphSize - 4, 0);
     if (GameOver == 2 && PadsOpen())
-        DrawCentred(engine, "Pad connected", kPadMarkY);
+        engine->DText("Pad Connected - Press Start", kPadMarkX, kPadMarkY, 0);
 }
 
 // SDL_WaitEvent looks a hundred times a second, which alone costs a paused
