@@ -129,8 +129,9 @@ void OpenPads()
     for (int index = 0; index < SDL_NumJoysticks() && index < kMostPads; ++index)
         if ((pads.open[index] = SDL_JoystickOpen(index))) {
             ++pads.count;
-            // A button held as the pad is found is no press.
-            pads.lastButtons[index] = StateOf(pads.open[index]).buttons;
+            // A button held as the pad is found counts as pressed: a pad
+            // plugged back in during a pause resumes the game at the first Start.
+            pads.lastButtons[index] = 0;
         }
     pads.attachedAtScan = pads.attachedToSdl2 ? pads.attachedToSdl2() : 0;
     pads.lastScan = SDL_GetTicks();

@@ -2,7 +2,9 @@
  * that a script drives. Lines appended to the file named by ROCKJAW_PAD_COMMANDS
  * are carried out on the game's own thread, whenever it looks for events:
  *   attach | detach | hold BUTTON | release BUTTON | tilt AXIS VALUE
- * (buttons and axes in SDL's game-controller order). */
+ * (buttons and axes in SDL's game-controller order). After each frame the
+ * number of lines carried out before it is written to the file of the same
+ * name with ".seen" added: a script waits for a frame to have seen a line. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 union SDL_Event;
+struct SDL_Surface;
 
 enum { kSdl2Joystick = 0x200, kGameControllerType = 1, kAxes = 6, kButtons = 15 };
 
@@ -31,6 +34,8 @@ static void* pad;
 static char pending[256];
 static size_t pendingLength;
 static int commands = -1;
+static int carriedOut;
+static int reported;
 
 static void FindSdl2(void)
 {
@@ -96,6 +101,7 @@ static void ReadCommands(void)
         while ((end = strchr(pending, '\n'))) {
             *end = '\0';
             Obey(pending);
+            ++carriedOut;
             pendingLength -= (size_t)(end + 1 - pending);
             memmove(pending, end + 1, pendingLength + 1);
         }
@@ -109,4 +115,30 @@ int SDL_PollEvent(union SDL_Event* event)
         real = (int (*)(union SDL_Event*))dlsym(RTLD_NEXT, "SDL_PollEvent");
     ReadCommands();
     return real(event);
+}
+
+static void ReportSeen(void)
+{
+    const char* path = getenv("ROCKJAW_PAD_COMMANDS");
+    char seen[4096], count[16];
+    if (!path || reported == carriedOut)
+        return;
+    snprintf(seen, sizeof seen, "%s.seen", path);
+    const int fd = open(seen, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const int length = snprintf(count, sizeof count, "%d\n", carriedOut);
+    if (write(fd, count, (size_t)length) == length)
+        reported = carriedOut;
+    close(fd);
+}
+
+int SDL_Flip(struct SDL_Surface* screen)
+{
+    static int (*real)(struct SDL_Surface*);
+    if (!real)
+        real = (int (*)(struct SDL_Surface*))dlsym(RTLD_NEXT, "SDL_Flip");
+    const int result = real(screen);
+    ReportSeen();
+    return result;
 }
