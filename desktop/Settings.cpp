@@ -193,11 +193,13 @@ std::string FormatSettings(const Settings& chosen)
 
 std::string ReadSettingsFile(const std::string& path, Settings* chosen)
 {
+    // A file that cannot be looked at (missing, or in a folder closed to the
+    // player) is no file; one that is there but is no regular file is looked
+    // at without opening it: a FIFO's open would wait for a writer.
     struct stat status;
-    if (stat(path.c_str(), &status) != 0 && errno == ENOENT)
+    if (stat(path.c_str(), &status) != 0)
         return "";
-    // Without opening it: a FIFO's open would wait for a writer.
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!S_ISREG(status.st_mode))
         return "not a file; playing with the defaults";
     std::ifstream in(path, std::ios::binary);
     std::string text(kLongestFile + 1, '\0');

@@ -245,6 +245,29 @@ TEST_F(PadPlayTest, PadUnpluggedOnTheTitlePausesNothing)
     EXPECT_EQ(PadsOpen(), 0);
 }
 
+TEST_F(PadPlayTest, TwoPadsPlayTogetherAndLosingOneLeavesTheOther)
+{
+    PlugAtStart();
+    VirtualPad second;
+    OpenPads();
+    ASSERT_EQ(PadsOpen(), 2);
+    StartWithStart();
+    pad->Hold(kPadNorth);
+    second.Hold(kPadSouth);
+    StepFrames(2);
+    EXPECT_NE(BoulderSet0.state, 0) << "the first pad's North";
+    EXPECT_NE(BoulderSet2.state, 0) << "the second pad's South";
+    pad->Unplug();
+    StepFrame();
+    ASSERT_TRUE(switches.paused);
+    EXPECT_EQ(PadsOpen(), 1);
+    second.Release(kPadSouth);
+    StepFrame();
+    second.Hold(kPadStart);
+    StepFrames(2);
+    EXPECT_FALSE(switches.paused) << "the pad left resumes the game";
+}
+
 // The title picture with its pad line, and the one without.
 TEST_F(PadPlayTest, TitleSaysAPadIsConnectedOnlyWhileOneIs)
 {

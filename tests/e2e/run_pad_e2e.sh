@@ -133,6 +133,35 @@ hold_until() {
     return $result
 }
 
+# Presses and lets go of the button, each seen by a frame, until the command
+# given says the game did what was asked. A game that ended meanwhile (the
+# enemies play on) takes one more press: the first starts the next game.
+tap_until() {
+    local button=$1 deadline=$((SECONDS + 15))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        pad hold "$button"
+        pad_seen
+        pad release "$button"
+        pad_seen
+    done
+}
+
+# Unplugging pauses a game; should the game have ended just before, the pad
+# is plugged back in, a game started, and the pad unplugged again.
+unplug_pauses() {
+    local _
+    for _ in 1 2 3; do
+        pad detach
+        xg_poll 5 paused unplugged && return 0
+        game_over || return 1
+        pad attach
+        tap_until $START playing || return 1
+    done
+    return 1
+}
+
 quit_with_pad() {
     local status
     pad hold $BACK
@@ -156,12 +185,11 @@ hold_until $START playing || fail "Start to start a game (playing.png)"
 pad tilt 0 32767
 xg_poll 10 moving stick || fail "the game moving with the stick pushed (stick-a.png, stick-b.png)"
 pad tilt 0 0
-hold_until $START paused start-paused || fail "Start to pause the game (start-paused-b.png)"
-hold_until $START moving resumed || fail "Start to resume the game (resumed-b.png)"
-pad detach
-xg_poll 10 paused unplugged || fail "unplugging the pad to pause the game (unplugged-b.png)"
+tap_until $START paused start-paused || fail "Start to pause the game (start-paused-b.png)"
+tap_until $START moving resumed || fail "Start to resume the game (resumed-b.png)"
+unplug_pauses || fail "unplugging the pad to pause the game (unplugged-b.png)"
 pad attach
-hold_until $START moving replugged ||
+tap_until $START moving replugged ||
     fail "the pad plugged back in to resume the game with Start (replugged-b.png)"
 hold_until $WEST game_over || fail "West to crush the player with the middle row (game-over.png)"
 hold_until $START playing || fail "Start on the game-over screen to play again (playing.png)"

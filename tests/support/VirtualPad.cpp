@@ -19,7 +19,8 @@ struct Sdl2 {
         Find(library, "SDL_QuitSubSystem", &quitSubSystem);
         Find(library, "SDL_JoystickAttachVirtual", &attach);
         Find(library, "SDL_JoystickDetachVirtual", &detach);
-        Find(library, "SDL_JoystickIsVirtual", &isVirtual);
+        Find(library, "SDL_JoystickInstanceID", &instanceOf);
+        Find(library, "SDL_JoystickGetDeviceInstanceID", &instanceAt);
         Find(library, "SDL_NumJoysticks", &count);
         Find(library, "SDL_JoystickOpen", &open);
         Find(library, "SDL_JoystickClose", &close);
@@ -36,7 +37,8 @@ struct Sdl2 {
     void (*quitSubSystem)(unsigned);
     int (*attach)(int, int, int, int);
     int (*detach)(int);
-    int (*isVirtual)(int);
+    int (*instanceOf)(void*);
+    int (*instanceAt)(int);
     int (*count)();
     void* (*open)(int);
     void (*close)(void*);
@@ -88,10 +90,11 @@ void VirtualPad::Unplug()
     Sdl2& sdl2 = Library();
     if (!joystick)
         return;
+    const int instance = sdl2.instanceOf(joystick);
     sdl2.close(joystick);
     joystick = nullptr;
     for (int index = 0; index < sdl2.count(); ++index)
-        if (sdl2.isVirtual(index)) {
+        if (sdl2.instanceAt(index) == instance) {
             sdl2.detach(index);
             return;
         }
