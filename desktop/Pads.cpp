@@ -83,8 +83,8 @@ static PadState StateOf(SDL_Joystick* pad)
     for (int button = 0; button < kPadButtonCount; ++button)
         if (SDL_JoystickGetButton(pad, button))
             state.buttons |= 1u << button;
-    state.stickX = SDL_JoystickGetAxis(pad, 0);
-    state.stickY = SDL_JoystickGetAxis(pad, 1);
+    state.stickX = SDL_JoystickGetAxis(pad, kStickXAxis);
+    state.stickY = SDL_JoystickGetAxis(pad, kStickYAxis);
     return state;
 }
 

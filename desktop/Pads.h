@@ -25,6 +25,10 @@ enum PadButton {
     kPadButtonCount
 };
 
+// The left stick's axes.
+const int kStickXAxis = 0;
+const int kStickYAxis = 1;
+
 // A stick pushed less than this far (of 32767) is at rest: a worn stick
 // never quite centres.
 const int kStickDeadZone = 8000;

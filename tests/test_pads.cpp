@@ -176,11 +176,11 @@ TEST_F(PadPlayTest, StickMovesThePlayerPastTheDeadZoneOnly)
     PlugAtStart();
     StartWithStart();
     const int x = Bug[0].x, y = Bug[0].y;
-    pad->Tilt(0, kStickDeadZone);
+    pad->Tilt(kStickXAxis, kStickDeadZone);
     StepFrames(3);
     EXPECT_EQ(Bug[0].x, x) << "a stick inside the dead zone is at rest";
-    pad->Tilt(0, 32767);
-    pad->Tilt(1, -32768);
+    pad->Tilt(kStickXAxis, 32767);
+    pad->Tilt(kStickYAxis, -32768);
     StepFrame(); // SDL sees the stick when it pumps, at the end of a frame
     StepFrames(2);
     EXPECT_EQ(Bug[0].x, x + 10);

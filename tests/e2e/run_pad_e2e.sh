@@ -46,13 +46,15 @@ pad_seen() {
     xg_poll 10 seen_all || fail "the game to run a frame after the pad's \"$(tail -n 1 "$COMMANDS")\""
 }
 
-# The game with the probe preloaded, its settings in a folder of the test's.
+# The game with the probe preloaded (ahead of a sanitizer's runtime, which
+# then must not insist on coming first), its settings in a folder of the test's.
 start_game() {
     : >"$COMMANDS"
     rm -f "$COMMANDS.seen"
     SENT=0
     [ -e "$XG_DIR/game" ] || cp -r "$game_dir" "$XG_DIR/game"
     (cd "$XG_DIR/game" &&
+        ASAN_OPTIONS=${ASAN_OPTIONS:-}:verify_asan_link_order=0 \
         XDG_CONFIG_HOME=$CONFIG ROCKJAW_PAD_COMMANDS=$COMMANDS LD_PRELOAD=$probe \
             SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
             exec ./rockjaw >"$XG_DIR/game.log" 2>&1) &
