@@ -58,10 +58,10 @@ int SDL_main(int argc, char** argv)
     if (status >= 0)
         return status;
     LoadSettings(options);
+    PreparePads();
     PlaceHighScore(EnterGameFolder());
     KeepHighScoreInFile();
     SetVideoEnvironment(settings.scale);
-    PreparePads();
     QuietAlsa();
     GameEngine engine;
     engine.watchDisplay = WatchDisplay;
