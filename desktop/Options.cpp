@@ -68,9 +68,11 @@ static void ReadOption(int code, Options* options)
         break;
     case kFullscreen:
         options->fullscreen = 1;
+        options->screenChosen = 1;
         break;
     case kWindow:
         options->fullscreen = 0;
+        options->screenChosen = 1;
         break;
     case kScale:
         ReadScale(optarg, options);
@@ -105,12 +107,13 @@ std::string UsageText()
            "A small arcade game: slam the rows of boulder jaws shut on the enemy bugs.\n"
            "\n"
            "Options:\n"
-           "  --fullscreen   start in fullscreen\n"
-           "  --window       start in a window (the default)\n"
+           "  --fullscreen   start in fullscreen, this time\n"
+           "  --window       start in a window, this time\n"
            "  --scale N      make the window N times as large as the field (" +
            scales +
            ");\n"
-           "                 by default the largest that fits the screen;\n"
+           "                 kept for the next runs; by default the largest that\n"
+           "                 fits the screen;\n"
            "                 SDL12COMPAT_WINDOW_SCALING, when set, wins\n"
            "  --help         show this help and quit\n"
            "  --version      show the version and quit\n"
@@ -123,6 +126,24 @@ std::string UsageText()
            "  M                sound off and on\n"
            "  F11, Alt+Enter   fullscreen and back\n"
            "  Esc              quit\n"
+           "\n"
+           "Pad:\n"
+           "  Start                    start a game; pause and resume it\n"
+           "  D-pad, left stick        move your bug\n"
+           "  North; West, East; South slam the top, middle, bottom row\n"
+           "                           (Y; X, B; A on an Xbox pad)\n"
+           "  Back + left shoulder     sound off and on\n"
+           "  Back + right shoulder    fullscreen and back\n"
+           "  Back held, then Start    quit\n"
+           "Unplugging the pad during a game pauses it.\n"
+           "\n"
+           "Fullscreen, the sound and a scale given with --scale are kept in\n"
+           "$XDG_CONFIG_HOME/rockjaw/settings.conf (~/.config/rockjaw/ when\n"
+           "XDG_CONFIG_HOME is unset, empty or not an absolute path), saved when you\n"
+           "change them; --fullscreen and --window count for one run. Its lines:\n"
+           "  fullscreen = yes|no   sound = on|off   scale = 1..8|fit\n"
+           "  key-up, key-down, key-left, key-right, key-top-row, key-middle-row,\n"
+           "  key-bottom-row, key-pause, key-mute = an SDL key name (q, up, left shift)\n"
            "\n"
            "The high score is kept in GameEngine.dat in the game's folder when that\n"
            "folder is writable (a build or an unpacked copy); an installed game keeps it\n"

@@ -8,6 +8,9 @@
 #include "desktop/HighScore.h"
 #include "desktop/HighScorePath.h"
 #include "desktop/Options.h"
+#include "desktop/Pads.h"
+#include "desktop/PlayerKeys.h"
+#include "desktop/Settings.h"
 #include "desktop/Switches.h"
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
@@ -23,13 +26,15 @@ int DrainEvents(int running)
             running = 0;
         HandleSwitchEvent(event);
     }
+    if (HandlePads())
+        running = 0;
     return running;
 }
 
 // The game keys held this frame, from every source the desktop reads.
 static Uint8 GameKeysOfFrame()
 {
-    return ReadGameKeys(SDL_GetKeyState(nullptr));
+    return ReadPlayerKeys();
 }
 
 void RunFrame(GameEngine* engine, int* running)
@@ -52,15 +57,17 @@ int SDL_main(int argc, char** argv)
     const int status = AnswerOptions(options);
     if (status >= 0)
         return status;
+    LoadSettings(options);
+    PreparePads();
     PlaceHighScore(EnterGameFolder());
     KeepHighScoreInFile();
-    SetVideoEnvironment(options.scale);
+    SetVideoEnvironment(settings.scale);
     QuietAlsa();
     GameEngine engine;
     engine.watchDisplay = WatchDisplay;
     GameStart(&engine);
-    if (options.fullscreen)
-        ToggleFullscreen();
+    OpenPads();
+    ApplySettings();
     FramePacer pacer(kFramePeriod);
     int running = 1;
     while (running == 1) {

@@ -1,6 +1,7 @@
 // The command line and the window's scale for a desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ TEST_P(ParseOptionsTest, ReadsTheArguments)
     if (GetParam().error[0] == '\0') {
         EXPECT_EQ(options.error, "");
         EXPECT_EQ(options.scale, GetParam().scale);
+        const bool chosen = std::any_of(argv.begin() + 1, argv.end(), [](const char* word) {
+            return std::string(word) == "--fullscreen" || std::string(word) == "--window";
+        });
+        EXPECT_EQ(options.screenChosen, chosen) << "the settings file's screen waits for neither";
         return;
     }
     EXPECT_NE(options.error.find(GetParam().error), std::string::npos) << options.error;
@@ -90,6 +95,16 @@ TEST(UsageText, NamesEveryOptionAndSwitchKeyAndTheHighScoreFile)
     for (const char* part : {"--fullscreen", "--window", "--scale N", "--help", "--version", "F11",
                              "Alt+Enter", "P, Pause", "M ", "Esc", "GameEngine.dat",
                              "$XDG_DATA_HOME/rockjaw/", "~/.local/share/rockjaw/"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
+TEST(UsageText, NamesThePadsButtonsAndTheSettingsFile)
+{
+    const std::string usage = UsageText();
+    for (const char* part : {"Start ", "D-pad", "left stick", "North", "West", "East", "South",
+                             "Back + left shoulder", "Back + right shoulder",
+                             "Back held, then Start", "$XDG_CONFIG_HOME/rockjaw/settings.conf",
+                             "~/.config/rockjaw/", "key-top-row", "key-mute", "sound = on|off"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

@@ -61,9 +61,12 @@ xg_start_xvfb() {
 # audio goes to a file.
 xg_start_game() {
     [ -e "$XG_DIR/game" ] || cp -r "$1" "$XG_DIR/game"
+    # Each start with settings of its own, none saved by an earlier one or the user.
+    local config
+    config=$(mktemp -d "$XG_DIR/config.XXXXXX")
     (cd "$XG_DIR/game" &&
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$XG_DIR/audio.raw" \
-            exec ./rockjaw "${@:2}" >"$XG_DIR/game.log" 2>&1) &
+        XDG_CONFIG_HOME=$config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+            SDL_DISKAUDIOFILE="$XG_DIR/audio.raw" exec ./rockjaw "${@:2}" >"$XG_DIR/game.log" 2>&1) &
     XG_GAME_PID=$!
 }
 

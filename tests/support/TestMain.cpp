@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "desktop/HighScore.h"
+#include "desktop/Pads.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    PreparePads();
+    // The dummy display's window never has the focus a pad's input needs.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new StartedGame);
     return RUN_ALL_TESTS();

@@ -1,0 +1,21 @@
+#ifndef ROCKJAW_DESKTOP_SAFEFILE_H
+#define ROCKJAW_DESKTOP_SAFEFILE_H
+
+#include <cstddef>
+#include <string>
+
+// A temporary file is named after its file: "NAME." and this many letters.
+const int kTemporarySuffix = 6;
+
+// The folder of a path, with its slash; "." for a bare name.
+std::string FolderOf(const std::string& path);
+
+// Replaces the file's content so that a crash at any moment leaves either the
+// old content or the new: a temporary file in the same folder, flushed to
+// disk, renamed over the file. An existing file keeps its mode (and, where we
+// may give it, its owner); a new one gets the mode the umask gives. Returns 1
+// on success with errno kept from the failing call otherwise; on failure the
+// old file is untouched.
+int WriteFileSafely(const char* path, const char* bytes, size_t length);
+
+#endif
