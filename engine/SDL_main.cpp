@@ -42,6 +42,7 @@ void RunFrame(GameEngine* engine, int* running)
         BackGround(engine);
         GameLoop(engine);
     }
+    UnpauseUnlessPlaying();
     DrawSwitchMarks(engine);
     SDL_Flip(engine->screen);
 }
@@ -57,7 +58,7 @@ int SDL_main(int argc, char** argv)
     SetVideoEnvironment(options.scale);
     QuietAlsa();
     GameEngine engine;
-    engine.watchDisplay = WatchDisplay;
+    engine.checkDisplay = RefuseUnseenWindowAndWatchDisplay;
     GameStart(&engine);
     if (options.fullscreen)
         ToggleFullscreen();
