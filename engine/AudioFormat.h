@@ -7,5 +7,6 @@
 const int kSampleRate = 44100;
 const int kSampleBits = 16;
 const int kAudioChannels = 2;
+const int kMixerChunkSamples = 2048; // what the mixer hands the device at a time
 
 #endif

@@ -55,7 +55,7 @@ static_assert((AUDIO_S16LSB & 0xFF) == kSampleBits, "the mixer's samples are kSa
 // Without a device the game plays on silently, and needs no sound.
 static bool OpenAudio()
 {
-    if (Mix_OpenAudio(kSampleRate, AUDIO_S16LSB, kAudioChannels, 2048) == 0)
+    if (Mix_OpenAudio(kSampleRate, AUDIO_S16LSB, kAudioChannels, kMixerChunkSamples) == 0)
         return true;
     std::fprintf(stderr, "rockjaw: playing without sound: cannot open the audio device: %s\n",
                  Mix_GetError());

@@ -484,7 +484,7 @@ TEST(SquishSound, LoadsIntoTheMixerAsTheGameOpensIt)
     // Start-up may have opened the mixer already; open it only if not.
     const bool openedHere = Mix_QuerySpec(&frequency, &format, &channels) == 0;
     if (openedHere) {
-        ASSERT_EQ(Mix_OpenAudio(kSampleRate, AUDIO_S16LSB, kAudioChannels, 2048), 0)
+        ASSERT_EQ(Mix_OpenAudio(kSampleRate, AUDIO_S16LSB, kAudioChannels, kMixerChunkSamples), 0)
             << Mix_GetError();
         Mix_QuerySpec(&frequency, &format, &channels);
     }
