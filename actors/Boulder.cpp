@@ -32,7 +32,7 @@ void Boulder::Update(GameEngine* engine)
         rightSpeed = 0;
     }
     if (state == -1) {
-        if (delay == 15) {
+        if (delay == kOpeningStepDelay) {
             leftSpeed -= 1;
             rightSpeed -= 1;
             delay = 0;

@@ -37,7 +37,7 @@ static void RefuseInvisibleWindow()
     std::exit(1);
 }
 
-void WatchDisplay()
+void RefuseUnseenWindowAndWatchDisplay()
 {
     RefuseInvisibleWindow();
     XSetIOErrorHandler(LoseDisplay);

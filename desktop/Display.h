@@ -7,6 +7,6 @@
 // and the exit status is 1. From then on, losing the X display (the server
 // gone, the window destroyed by another client) ends the game at once with
 // one line and status 1, rather than Xlib's exit hanging in SDL_Quit.
-void WatchDisplay();
+void RefuseUnseenWindowAndWatchDisplay();
 
 #endif

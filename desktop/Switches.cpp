@@ -106,10 +106,14 @@ static void DrawPaused(GameEngine* engine)
         switches.pausedPicture = MakePausedPicture(engine);
 }
 
-void DrawSwitchMarks(GameEngine* engine)
+void UnpauseUnlessPlaying()
 {
     if (GameOver != 0) // the game ended in the frame that paused it
         SetPaused(0);
+}
+
+void DrawSwitchMarks(GameEngine* engine)
+{
     if (switches.paused)
         DrawPaused(engine);
     if (switches.muted && GameOver != 2)

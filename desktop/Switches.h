@@ -18,6 +18,10 @@ extern Switches switches;
 // pauses and resumes a game, losing the keyboard focus pauses it, M mutes.
 void HandleSwitchEvent(const SDL_Event& event);
 
+// A pause holds only on the playing screen: a game that ended in the frame
+// that paused it is unpaused.
+void UnpauseUnlessPlaying();
+
 // Adds to a finished frame what the switches show: the paused screen over the
 // world as last drawn, and a mark while the sound is off.
 void DrawSwitchMarks(GameEngine* engine);

@@ -50,8 +50,8 @@ void GameEngine::Init(int width, int height, int bpp, int mode)
         std::snprintf(what, sizeof what, "cannot open the %dx%dx%d video mode", width, height, bpp);
         DieWithSdlError(what);
     }
-    if (watchDisplay)
-        watchDisplay();
+    if (checkDisplay)
+        checkDisplay();
     std::atexit(SDL_Quit);
     font = LoadPictureOrDie("Text.tex", AtLeast(kFontSheetWidth, kFontSheetHeight));
     SetColorKey(font, Magenta(font));

@@ -28,7 +28,7 @@ public:
     TiledArea tiled;
     // Called once the video mode is set, before anything is loaded: the
     // program around the game checks there what the display can show.
-    void (*watchDisplay)() = nullptr;
+    void (*checkDisplay)() = nullptr;
 
     void Init(int width, int height, int bpp, int mode);
     void DrawPixel(int x, int y, unsigned char r, unsigned char g, unsigned char b);

@@ -47,6 +47,7 @@ void RunFrame(GameEngine* engine, int* running)
         BackGround(engine);
         GameLoop(engine);
     }
+    UnpauseUnlessPlaying();
     DrawSwitchMarks(engine);
     SDL_Flip(engine->screen);
 }
@@ -64,7 +65,7 @@ int SDL_main(int argc, char** argv)
     SetVideoEnvironment(settings.scale);
     QuietAlsa();
     GameEngine engine;
-    engine.watchDisplay = WatchDisplay;
+    engine.checkDisplay = RefuseUnseenWindowAndWatchDisplay;
     GameStart(&engine);
     OpenPads();
     ApplySettings();

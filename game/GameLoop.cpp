@@ -75,10 +75,9 @@ static void RunSpawnStep()
     }
 }
 
-// The interval is 200 frames less one for every 10 points, down to 50.
 static void Spawn()
 {
-    if (NumBug < maxbugs && fFrame % (200 - reduce) == 0) {
+    if (NumBug < maxbugs && fFrame % (kSpawnInterval - reduce) == 0) {
         RunSpawnStep();
         bugC += 1;
         if (bugC > 5)
@@ -96,7 +95,7 @@ static void RecycleIfNoEnemyLives()
 
 static void AdvanceFrameCounter()
 {
-    fFrame = fFrame == 4000 ? 1 : fFrame + 1;
+    fFrame = fFrame == kLastFrame ? 1 : fFrame + 1;
 }
 
 // The high score is raised after it is drawn, so a new one shows a frame later.
@@ -147,9 +146,9 @@ static void DrawTitleLines(GameEngine* engine)
 
 void GameLoop(GameEngine* engine)
 {
-    reduce = points / 10;
-    if (reduce > 150)
-        reduce = 150;
+    reduce = points / kPointsPerFrameOff;
+    if (reduce > kMostFramesOff)
+        reduce = kMostFramesOff;
     if (GameOver == 0 || GameOver == 1)
         UpdateWorld(engine);
     if (GameOver == 1)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "actors/Geometry.h"
+#include "engine/AudioFormat.h"
 #include "engine/Files.h"
 #include "engine/GameEngine.h"
 #include "game/Platform.h"
@@ -48,10 +49,13 @@ static void SaveNoHighScore(int) {}
 
 Platform platform = {MillisecondTicks, KeepNoHighScore, SaveNoHighScore};
 
+// SDL's format codes hold the sample's size in bits in their low byte.
+static_assert((AUDIO_S16LSB & 0xFF) == kSampleBits, "the mixer's samples are kSampleBits wide");
+
 // Without a device the game plays on silently, and needs no sound.
 static bool OpenAudio()
 {
-    if (Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048) == 0)
+    if (Mix_OpenAudio(kSampleRate, AUDIO_S16LSB, kAudioChannels, kMixerChunkSamples) == 0)
         return true;
     std::fprintf(stderr, "rockjaw: playing without sound: cannot open the audio device: %s\n",
                  Mix_GetError());

@@ -13,7 +13,7 @@ class GameEngine;
 extern int maxbugs;  // slots in the bug table; slot 0 is the player
 extern int NumBug;   // slots handed out since the table was last reset
 extern int GameOver; // the screen: 0 playing, 1 game over, 2 title
-extern int fFrame;   // frame counter, 1 … 4000
+extern int fFrame;   // frame counter, 1 … kLastFrame
 extern int points;
 extern int reduce; // frames taken off the spawn interval
 extern int bugC;   // step 0 … 5 of the spawn cycle
@@ -30,6 +30,14 @@ extern SDL_Surface* BitBlack;
 extern SDL_Surface* BitSplash;
 extern SDL_Surface* BitDeadPlayer;
 extern Mix_Chunk* Squish;
+
+// The pace of the spawns: a step every kSpawnInterval − `reduce` frames, and
+// `reduce` is a frame for every kPointsPerFrameOff points, at most
+// kMostFramesOff; fFrame wraps from kLastFrame to 1.
+const int kSpawnInterval = 200;
+const int kPointsPerFrameOff = 10;
+const int kMostFramesOff = 150;
+const int kLastFrame = 4000;
 
 const int kBugSlots = 90;
 extern Boulder BoulderSet0; // top row, Q

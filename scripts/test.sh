@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs the whole test suite; then runs
-# it once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# it once more built with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -9,5 +10,6 @@ jobs="$(nproc)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 ./scripts/build.sh test build-sanitize -DROCKJAW_WERROR=ON -DROCKJAW_SANITIZE=ON -DROCKJAW_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE once

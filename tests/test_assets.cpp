@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/AudioFormat.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -454,16 +456,16 @@ Wave ReadWave(const std::string& path)
     return wave;
 }
 
-TEST(SquishSound, IsSixteenBitStereoAt44100HzShortAndBelowFullScale)
+TEST(SquishSound, IsInTheMixersFormatShortAndBelowFullScale)
 {
     const Wave wave = ReadWave("data/squish.wav");
     EXPECT_EQ(wave.format, 1); // integer PCM
-    EXPECT_EQ(wave.channels, 2);
-    EXPECT_EQ(wave.rate, 44100);
-    EXPECT_EQ(wave.bits, 16);
+    EXPECT_EQ(wave.channels, kAudioChannels);
+    EXPECT_EQ(wave.rate, kSampleRate);
+    EXPECT_EQ(wave.bits, kSampleBits);
     ASSERT_FALSE(wave.samples.empty());
 
-    const double seconds = double(wave.samples.size()) / (2 * 44100);
+    const double seconds = double(wave.samples.size()) / (kAudioChannels * kSampleRate);
     EXPECT_GT(seconds, 0.05);
     EXPECT_LT(seconds, 0.5);
     int peak = 0;
@@ -482,7 +484,8 @@ TEST(SquishSound, LoadsIntoTheMixerAsTheGameOpensIt)
     // Start-up may have opened the mixer already; open it only if not.
     const bool openedHere = Mix_QuerySpec(&frequency, &format, &channels) == 0;
     if (openedHere) {
-        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 2048), 0) << Mix_GetError();
+        ASSERT_EQ(Mix_OpenAudio(kSampleRate, AUDIO_S16LSB, kAudioChannels, kMixerChunkSamples), 0)
+            << Mix_GetError();
         Mix_QuerySpec(&frequency, &format, &channels);
     }
     Mix_Chunk* squish = Mix_LoadWAV("data/squish.wav");

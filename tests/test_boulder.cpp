@@ -288,7 +288,7 @@ TEST_F(BoulderTest, RowsNeverLeaveTheirMirrorOrEqualSpeedsThroughManySlams)
             Update();
         ASSERT_FALSE(HasFailure()) << "update " << n;
         ASSERT_GE(row().delay, 0);
-        ASSERT_LE(row().delay, 15);
+        ASSERT_LE(row().delay, kOpeningStepDelay);
     }
 }
 

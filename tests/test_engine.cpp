@@ -80,6 +80,7 @@ TEST_P(DrawImagePartTest, CopiesTheSourceRectangleClippedToPictureAndDisplay)
 INSTANTIATE_TEST_SUITE_P(
     Rectangles, DrawImagePartTest,
     ::testing::Values(PartCase{"Inside", 10, 20, 30, 40, 16, 16},
+                      PartCase{"ThreeByTwo", 300, 200, 4, 5, 3, 2},
                       PartCase{"PastPictureLeftAndTop", 100, 100, -5, -7, 20, 20},
                       PartCase{"PastPictureRightAndBottom", 100, 100, 50, 40, 30, 30},
                       PartCase{"WhollyAbovePicture", 100, 100, 0, -16, 16, 16},
@@ -87,6 +88,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PartCase{"PastDisplayRightAndBottom", 710, 530, 0, 0, 30, 30},
                       PartCase{"WhollyOffDisplay", 720, 540, 0, 0, 30, 30}),
     [](const ::testing::TestParamInfo<PartCase>& info) { return info.param.name; });
+
+// SDL's rectangles hold 16 bits: a position or size beyond them wraps.
+TEST_F(DrawingTest, DrawImagePartNarrowsItsNumbersTo16Bits)
+{
+    SDL_Surface* picture = MakePicture(64, 48, CoordinateColour);
+    FillRgb(screen(), kGreen);
+    Image expected(720 * 540, kGreen);
+    ModelBlit(expected, 720, 540, picture, 40, 30, 1, 2, 17, 9, kMagenta);
+
+    Engine()->DrawImagePart(picture, 65536 + 40, 65536 + 30, 65536 + 1, 2, 65536 + 17, 9, 0);
+    EXPECT_TRUE(SameImage(expected, Snapshot(screen()), 720));
+    SDL_FreeSurface(picture);
+}
+
+TEST_F(DrawingTest, DrawingKeepsToTheDisplaysClipRectangle)
+{
+    SDL_Surface* picture = MakePicture(64, 48, CoordinateColour);
+    FillRgb(screen(), kGreen);
+    SDL_Rect clip = {100, 95, 23, 30};
+    SDL_SetClipRect(screen(), &clip);
+    Image expected(720 * 540, kGreen);
+    ModelBlit(expected, 720, 540, picture, 90, 90, 0, 0, 64, 48, kMagenta);
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 720; ++x)
+            if (x < clip.x || x >= clip.x + clip.w || y < clip.y || y >= clip.y + clip.h)
+                expected[y * 720 + x] = kGreen;
+
+    Engine()->DrawImage(picture, 90, 90, 0);
+    SDL_SetClipRect(screen(), nullptr);
+    EXPECT_TRUE(SameImage(expected, Snapshot(screen()), 720));
+    SDL_FreeSurface(picture);
+}
 
 TEST_F(DrawingTest, WholePictureIsClippedAtEveryDisplayEdge)
 {

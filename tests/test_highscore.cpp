@@ -67,32 +67,31 @@ TEST_F(WorldTest, NewHighScoreIsWrittenAsPlainDigitsOnTheGameOverScreen)
     EXPECT_EQ(ReadFile("GameEngine.dat"), "275");
 }
 
-TEST_F(WorldTest, ScoreEqualToTheStoredOneRewritesTheFile)
+struct GameOverCase {
+    const char* name;
+    std::string stored; // the file before the game
+    int score;          // the game's last score
+    std::string after;  // the file on the game-over screen
+};
+
+class GameOverSaveTest : public WorldTest, public ::testing::WithParamInterface<GameOverCase> {};
+
+TEST_P(GameOverSaveTest, OnlyAScoreAtOrAboveTheHighScoreAndAbove0IsWritten)
 {
-    WriteFile("GameEngine.dat", "0250\n");
+    const GameOverCase& c = GetParam();
+    WriteFile("GameEngine.dat", c.stored);
     LoadHighScore(&HighScore);
-    EndGameWith(250);
+    EndGameWith(c.score);
     GameLoop(Engine());
-    EXPECT_EQ(ReadFile("GameEngine.dat"), "250");
+    EXPECT_EQ(ReadFile("GameEngine.dat"), c.after);
 }
 
-TEST_F(WorldTest, ScoreOfZeroWritesNothing)
-{
-    WriteFile("GameEngine.dat", "-30");
-    LoadHighScore(&HighScore);
-    EndGameWith(0);
-    GameLoop(Engine());
-    EXPECT_EQ(ReadFile("GameEngine.dat"), "-30");
-}
-
-TEST_F(WorldTest, ScoreBelowTheHighScoreWritesNothing)
-{
-    WriteFile("GameEngine.dat", "500");
-    LoadHighScore(&HighScore);
-    EndGameWith(250);
-    GameLoop(Engine());
-    EXPECT_EQ(ReadFile("GameEngine.dat"), "500");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Scores, GameOverSaveTest,
+    ::testing::Values(GameOverCase{"EqualToTheStoredOneRewritesTheFile", "0250\n", 250, "250"},
+                      GameOverCase{"ZeroWritesNothing", "-30", 0, "-30"},
+                      GameOverCase{"BelowTheHighScoreWritesNothing", "500", 250, "500"}),
+    [](const ::testing::TestParamInfo<GameOverCase>& info) { return info.param.name; });
 
 TEST_F(WorldTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile)
 {

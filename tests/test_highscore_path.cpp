@@ -131,8 +131,9 @@ protected:
 
 TEST_F(InstalledTreeTest, ProgramFindsItsFilesBesideItsOwnFolder)
 {
-    const ProcessResult run = RunProgram({program}, elsewhere.path, 1.5);
-    EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    ProcessResult run;
+    EXPECT_TRUE(ReachesFirstFrame({program}, elsewhere.path, 20, &run))
+        << "status " << run.status << ": " << run.errors;
 }
 
 TEST_F(InstalledTreeTest, MissingFileIsNamedWithTheFolderItWasLookedForIn)

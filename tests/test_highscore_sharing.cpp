@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop/HighScore.h"
 #include "support/Process.h"
@@ -124,33 +126,77 @@ bool RunPatiently(const std::string& command)
     return false;
 }
 
-// A throw-away account for the tests' life; CI runs the suite as root.
-class PlayerAccount : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+// The tests' accounts are this prefix and the id of the process that made
+// them; tests/install/install_play.sh names its player the same way.
+const char kAccountPrefix[] = "rockjaw-test-";
+
+// Removes the accounts of test runs that died before they could: their
+// process is gone.
+void RemoveLeftOverAccounts()
+{
+    std::vector<std::string> leftOver;
+    setpwent();
+    while (const passwd* account = getpwent()) {
+        const std::string name = account->pw_name;
+        if (name.rfind(kAccountPrefix, 0) != 0)
+            continue;
+        const pid_t owner = std::atoi(name.c_str() + sizeof kAccountPrefix - 1);
+        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
+            leftOver.push_back(name);
+    }
+    endpwent();
+    for (const std::string& name : leftOver)
+        RunPatiently("userdel " + name + " 2>/dev/null");
+}
+
+// A throw-away account, removed when the guard goes, whether the tests passed
+// or not; one left by a run that was killed goes at the next run.
+class ThrowAwayAccount {
+public:
+    ThrowAwayAccount() : name(kAccountPrefix + std::to_string(getpid()))
     {
-        if (geteuid() != 0)
+        RemoveLeftOverAccounts();
+        if (!RunPatiently("useradd --no-create-home --shell /usr/sbin/nologin " + name +
+                          " 2>/dev/null"))
             return;
-        name = "rockjaw" + std::to_string(getpid());
-        const std::string add =
-            "useradd --no-create-home --shell /usr/sbin/nologin " + name + " 2>/dev/null";
-        if (!RunPatiently(add))
-            return;
-        const passwd* account = getpwnam(name.c_str());
-        if (account) {
+        made = true;
+        if (const passwd* account = getpwnam(name.c_str())) {
             uid = account->pw_uid;
             gid = account->pw_gid;
         }
     }
+    ~ThrowAwayAccount()
+    {
+        if (made)
+            RunPatiently("userdel " + name + " 2>/dev/null");
+    }
+    ThrowAwayAccount(const ThrowAwayAccount&) = delete;
+    ThrowAwayAccount& operator=(const ThrowAwayAccount&) = delete;
+
+    std::string name;
+    bool made = false;
+    uid_t uid = 0; // 0: no account to play as
+    gid_t gid = 0;
+};
+
+// A player without root's rights for the tests' life; CI runs the suite as root.
+class PlayerAccount : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (geteuid() == 0)
+            account = std::make_unique<ThrowAwayAccount>();
+    }
     static void TearDownTestSuite()
     {
-        if (uid != 0)
-            RunPatiently("userdel " + name + " 2>/dev/null");
+        account.reset();
     }
     void SetUp() override
     {
-        if (uid == 0)
+        if (!account || account->uid == 0)
             GTEST_SKIP() << "needs root to make an account to play as";
+        uid = account->uid;
+        gid = account->gid;
         folder = std::make_unique<GameFolder>(GameFolder::Copied);
         for (const auto& entry : fs::recursive_directory_iterator("."))
             ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0);
@@ -183,15 +229,13 @@ protected:
         return AwaitProgram(child, ".stderr", seconds);
     }
 
-    static std::string name;
-    static uid_t uid;
-    static gid_t gid;
+    static std::unique_ptr<ThrowAwayAccount> account;
+    uid_t uid = 0;
+    gid_t gid = 0;
     std::unique_ptr<GameFolder> folder;
 };
 
-std::string PlayerAccount::name;
-uid_t PlayerAccount::uid = 0;
-gid_t PlayerAccount::gid = 0;
+std::unique_ptr<ThrowAwayAccount> PlayerAccount::account;
 
 mode_t ModeOf(const char* path)
 {

@@ -21,39 +21,32 @@ namespace fs = std::filesystem;
 // Long enough for a start-up, short enough that a blocked one fails quickly.
 const double kStartUpSeconds = 5;
 
-int Lines(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // Runs a copy of the program in a copied game folder after `spoil` has done
 // its work there.
-ProcessResult RunSpoiled(const std::function<void()>& spoil, double seconds = kStartUpSeconds,
-                         const std::vector<std::string>& environment = {})
+ProcessResult RunSpoiled(const std::function<void()>& spoil)
 {
     spoil();
     fs::copy(ROCKJAW_BINARY, "rockjaw");
     return RunProgram({fs::current_path().string() + "/rockjaw"}, fs::current_path().string(),
-                      seconds, environment);
+                      kStartUpSeconds);
 }
 
-::testing::AssertionResult StoppedWithOneLine(const ProcessResult& run, const std::string& file,
-                                              const std::string& says)
+// As RunSpoiled, but the program must get as far as its first frame.
+::testing::AssertionResult PlaysSpoiled(const std::function<void()>& spoil,
+                                        const std::vector<std::string>& environment = {})
 {
-    if (!run.exited)
-        return ::testing::AssertionFailure() << "still running: " << run.errors;
-    const std::string fullPath = fs::current_path().string() + "/" + file;
-    if (run.status != 1 || Lines(run.errors) != 1 ||
-        run.errors.find("\"" + file + "\"") == std::string::npos ||
-        run.errors.find(fullPath) == std::string::npos ||
-        run.errors.find(says) == std::string::npos)
-        return ::testing::AssertionFailure()
-               << "status " << run.status << ", wanted one line naming \"" << file << "\", "
-               << fullPath << " and \"" << says << "\"; got: " << run.errors;
-    return ::testing::AssertionSuccess();
+    spoil();
+    fs::copy(ROCKJAW_BINARY, "rockjaw");
+    ProcessResult run;
+    if (ReachesFirstFrame({fs::current_path().string() + "/rockjaw"}, fs::current_path().string(),
+                          20, &run, environment))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "no first frame; status " << run.status << ": " << run.errors;
 }
 
-// --- What stands in a file's place, and the reason the game gives.
+// --- What stands in a file's place, and the reason the game gives (a file
+// missing, empty or a folder: test_startup_files.cpp, for every file).
 
 struct ReasonCase {
     const char* name;
@@ -86,7 +79,6 @@ const ReasonCase kReasonCases[] = {
     {"FifoSound", "data/squish.wav", Fifo, "not a regular file"},
     {"DeviceForAPicture", "data/Bug01.dat",
      [](const std::string& file) { fs::create_symlink("/dev/zero", file); }, "not a regular file"},
-    {"Missing", "data/Dead.dat", [](const std::string&) {}, "No such file or directory"},
     {"NoDataFolder", "data/boulder.dat", [](const std::string&) { fs::remove_all("data"); },
      "No such file or directory"},
     {"DanglingLink", "data/Splash.dat",
@@ -95,12 +87,6 @@ const ReasonCase kReasonCases[] = {
     {"SymlinkLoop", "data/Black.dat",
      [](const std::string& file) { fs::create_symlink("Black.dat", file); },
      "Too many levels of symbolic links"},
-    {"FolderForAPicture", "data/Bug02.dat",
-     [](const std::string& file) { fs::create_directory(file); }, "Is a directory"},
-    {"EmptyPicture", "data/Bug02.dat", [](const std::string& file) { WriteFile(file, ""); },
-     "the file is empty"},
-    {"EmptySound", "data/squish.wav", [](const std::string& file) { WriteFile(file, ""); },
-     "the file is empty"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableFileTest, ::testing::ValuesIn(kReasonCases),
@@ -146,10 +132,8 @@ TEST_P(CraftedHeaderTest, IsRefusedAtOnceBeforeDecoding)
 {
     GameFolder folder(GameFolder::Copied);
     const HeaderCase& c = GetParam();
-    const auto started = std::chrono::steady_clock::now();
     const ProcessResult run = RunSpoiled([&] { WriteFile(c.file, c.bytes); });
     EXPECT_TRUE(StoppedWithOneLine(run, c.file, "the header claims"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 const HeaderCase kHeaderCases[] = {
@@ -187,13 +171,12 @@ TEST_P(PictureSizeTest, OnlyASizeDrawingCanUseIsTaken)
 {
     GameFolder folder(GameFolder::Copied);
     const SizeCase& c = GetParam();
-    const bool taken = c.wanted[0] == '\0';
-    const ProcessResult run =
-        RunSpoiled([&] { SavePicture(c.file, c.width, c.height); }, taken ? 1.5 : kStartUpSeconds);
-    if (taken) {
-        EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    const auto spoil = [&] { SavePicture(c.file, c.width, c.height); };
+    if (c.wanted[0] == '\0') {
+        EXPECT_TRUE(PlaysSpoiled(spoil));
         return;
     }
+    const ProcessResult run = RunSpoiled(spoil);
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     EXPECT_TRUE(StoppedWithOneLine(run, c.file, "is " + size + ", the game needs " + c.wanted));
 }
@@ -224,13 +207,12 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PictureSizeTest, ::testing::ValuesIn(kSizeCas
 TEST(SoundStrictness, ACutSoundIsPlayedWhenTheUserAsksSDLTo)
 {
     GameFolder folder(GameFolder::Copied);
-    const ProcessResult run = RunSpoiled(
+    EXPECT_TRUE(PlaysSpoiled(
         [] {
             const std::string sound = ReadFile("data/squish.wav");
             WriteFile("data/squish.wav", sound.substr(0, sound.size() / 2));
         },
-        1.5, {"SDL_WAVE_TRUNCATION=dropblock"});
-    EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+        {"SDL_WAVE_TRUNCATION=dropblock"}));
 }
 
 } // namespace

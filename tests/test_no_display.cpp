@@ -27,13 +27,13 @@ TEST_P(NoDisplayTest, AWindowNobodyCanSeeEndsTheGameUnlessAskedFor)
                                             // Wayland's library complains without one.
                                             "XDG_RUNTIME_DIR=" + folder.path};
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    const bool runs = c.says[0] == '\0';
-    const ProcessResult run =
-        RunProgram({ROCKJAW_BINARY}, folder.path, runs ? 1.5 : 5, environment);
-    if (runs) {
-        EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    if (c.says[0] == '\0') {
+        ProcessResult run;
+        EXPECT_TRUE(ReachesFirstFrame({ROCKJAW_BINARY}, folder.path, 20, &run, environment))
+            << "status " << run.status << ": " << run.errors;
         return;
     }
+    const ProcessResult run = RunProgram({ROCKJAW_BINARY}, folder.path, 20, environment);
     ASSERT_TRUE(run.exited) << "an invisible game went on running";
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors,

@@ -14,10 +14,11 @@ TEST(NoSoundDevice, OnlyTheGamesOwnLineIsWritten)
     GameFolder folder;
     // An ALSA configuration without a single device, whatever the machine has.
     WriteFile("alsa.conf", "");
-    const ProcessResult run =
-        RunProgram({ROCKJAW_BINARY}, folder.path, 1.5,
-                   {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + folder.path + "/alsa.conf"});
-    EXPECT_FALSE(run.exited) << "status " << run.status << ": " << run.errors;
+    ProcessResult run;
+    EXPECT_TRUE(ReachesFirstFrame(
+        {ROCKJAW_BINARY}, folder.path, 20, &run,
+        {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + folder.path + "/alsa.conf"}))
+        << "status " << run.status << ": " << run.errors;
     EXPECT_EQ(run.errors.rfind("rockjaw: playing without sound: ", 0), 0u) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
 }

@@ -86,7 +86,8 @@ TEST(AnswerOptions, SaysWhatHelpVersionAndABadArgumentAsk)
     options.version = 1;
     testing::internal::CaptureStdout();
     EXPECT_EQ(AnswerOptions(options), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "rockjaw 1.0.0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("rockjaw ") + ROCKJAW_VERSION + "\n");
 }
 
 TEST(UsageText, NamesEveryOptionAndSwitchKeyAndTheHighScoreFile)

@@ -6,6 +6,19 @@
 #include <malloc.h>
 #include <random>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROCKJAW_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROCKJAW_ASAN
+#endif
+#endif
+#ifdef ROCKJAW_ASAN
+// From clang's <sanitizer/allocator_interface.h>, which GCC does not ship;
+// the sanitizer's runtime has it with either compiler.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "actors/Geometry.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
@@ -43,9 +56,9 @@ void ExpectInvariants(long frame)
     }
     ASSERT_TRUE(GameOver == 0 || GameOver == 1 || GameOver == 2) << "frame " << frame;
     ASSERT_GE(fFrame, 1) << "frame " << frame;
-    ASSERT_LE(fFrame, 4000) << "frame " << frame;
+    ASSERT_LE(fFrame, kLastFrame) << "frame " << frame;
     ASSERT_GE(reduce, 0) << "frame " << frame;
-    ASSERT_LE(reduce, 150) << "frame " << frame;
+    ASSERT_LE(reduce, kMostFramesOff) << "frame " << frame;
     ASSERT_EQ(points % 5, 0) << "frame " << frame;
 }
 
@@ -71,8 +84,8 @@ TEST_F(WorldTest, SoakOfRandomFramesKeepsEveryInvariant)
         if (GameOver == 2 || (habit != Habit::Anything && GameOver == 1 && frame % 20000 == 19999))
             Press(SDLK_RETURN);
         const int screenBefore = GameOver;
-        const bool lastSlotStep =
-            NumBug == maxbugs - 1 && SpawnStepWithTwoCreators() && (fFrame % (200 - reduce)) == 0;
+        const bool lastSlotStep = NumBug == maxbugs - 1 && SpawnStepWithTwoCreators() &&
+                                  fFrame % (kSpawnInterval - reduce) == 0;
         HandleKeys();
         BackGround(TinyEngine());
         GameLoop(TinyEngine());
@@ -88,10 +101,17 @@ TEST_F(WorldTest, SoakOfRandomFramesKeepsEveryInvariant)
     EXPECT_GT(games, 10);
 }
 
-// Bytes the C library's allocator has handed out and not had back.
+// Bytes handed out and not had back. AddressSanitizer keeps its own heap,
+// which the C library's counts never see; the C library counts small blocks
+// in its arenas and large ones, mapped on their own, apart.
 size_t HeapInUse()
 {
-    return mallinfo2().uordblks;
+#ifdef ROCKJAW_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
 }
 
 TEST_F(WorldTest, GameOverScreenWithEnemiesOnTheDeadPlayerTakesNothingPerFrame)

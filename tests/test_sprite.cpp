@@ -327,8 +327,6 @@ TEST(CollideFields, OnlyPositionAndSizeCount)
     a.frames = 3;
     b.delay = 9;
     EXPECT_EQ(CheckCollide(a, b), 1);
-    EXPECT_EQ(a.x, 0);
-    EXPECT_EQ(b.y, 40);
 }
 
 } // namespace

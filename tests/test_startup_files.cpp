@@ -20,6 +20,21 @@ const char* const kStartUpFiles[] = {
 
 enum class Spoil { Missing, Empty, Truncated, NotAPictureOrSound, Folder };
 
+// The reason start-up gives; SDL words its own for what it cannot decode.
+const char* ReasonFor(Spoil spoil)
+{
+    switch (spoil) {
+    case Spoil::Missing:
+        return "No such file or directory";
+    case Spoil::Empty:
+        return "the file is empty";
+    case Spoil::Folder:
+        return "Is a directory";
+    default:
+        return "";
+    }
+}
+
 const char* SpoilName(Spoil spoil)
 {
     switch (spoil) {
@@ -62,7 +77,7 @@ using StartUpCase = std::tuple<const char*, Spoil>;
 
 class SpoiledFileTest : public ::testing::TestWithParam<StartUpCase> {};
 
-TEST_P(SpoiledFileTest, StopsWithOneLineNamingTheFileAndStatusOne)
+TEST_P(SpoiledFileTest, StopsWithOneLineNamingTheFileItsFullPathAndTheReason)
 {
     const std::string file = std::get<0>(GetParam());
     GameFolder folder(GameFolder::Copied);
@@ -71,10 +86,7 @@ TEST_P(SpoiledFileTest, StopsWithOneLineNamingTheFileAndStatusOne)
     fs::copy(ROCKJAW_BINARY, "rockjaw");
 
     const ProcessResult run = RunProgram({folder.path + "/rockjaw"}, folder.path, 20);
-    ASSERT_TRUE(run.exited) << "the game started regardless";
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("\"" + file + "\""), std::string::npos) << run.errors;
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_TRUE(StoppedWithOneLine(run, file, ReasonFor(std::get<1>(GetParam()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,13 +1,12 @@
 #ifndef ROCKJAW_TOOLS_BUGS_H
 #define ROCKJAW_TOOLS_BUGS_H
 
+#include "actors/Geometry.h"
 #include "image.h"
 
-// One bug fills a 35 × 40 cell; a sheet holds the four steps of its walk side
-// by side.
-constexpr int kBugWidth = 35;
-constexpr int kBugHeight = 40;
-constexpr int kWalkSteps = 4;
+// One bug fills a kBugWidth × kBugHeight cell; a sheet holds the steps of its
+// walk side by side, one a column.
+constexpr int kWalkSteps = kBugLastColumn + 1;
 
 enum class BugKind {
     Crawler,   // type 0: a plain green beetle

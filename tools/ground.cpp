@@ -30,8 +30,8 @@ struct GroundNoise {
 // Whether y lies on a boulder track or within `margin` of one.
 bool nearTrack(int y, int margin)
 {
-    for (int top : kLaneTops)
-        if (y >= top - margin && y < top + kLaneHeight + margin)
+    for (int top : kRowTop)
+        if (y >= top - margin && y < top + kJawSize + margin)
             return true;
     return false;
 }
@@ -76,9 +76,9 @@ Rgb trackAt(const GroundNoise& noise, int x, int y)
 double trackRelief(const GroundNoise& noise, int x, int y)
 {
     const int wobble = nearest(2.0 * noise.wear.smooth(x / 25.0, 7.5) - 1.0);
-    for (int top : kLaneTops) {
+    for (int top : kRowTop) {
         const int fromTop = y - top - wobble;
-        const int fromBottom = y - (top + kLaneHeight) + wobble;
+        const int fromBottom = y - (top + kJawSize) + wobble;
         if (fromTop >= -3 && fromTop < 0)
             return 1.18;
         if (fromTop >= 0 && fromTop < 4)

@@ -35,7 +35,7 @@ std::vector<Asset> drawAssets()
         assets.push_back({path, encodeBmp(image)});
     };
     picture("Text.tex", renderFontSheet());
-    picture("data/boulder.dat", renderBoulder(kLaneHeight, kGameBoulderSeed));
+    picture("data/boulder.dat", renderBoulder(kJawSize, kGameBoulderSeed));
     picture("data/BKG.dat", renderGround());
     picture("data/Bug00.dat", renderBugSheet(BugKind::Crawler, true));
     picture("data/Bug01.dat", renderBugSheet(BugKind::Chaser, false));

@@ -135,7 +135,7 @@ std::vector<StereoSample> synthesizeSquish(double peak)
 
 Bytes encodeWav(const std::vector<StereoSample>& samples)
 {
-    constexpr std::uint32_t kBytesPerFrame = kChannels * 2;
+    constexpr std::uint32_t kBytesPerFrame = kAudioChannels * kSampleBits / 8;
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size()) * kBytesPerFrame;
     ByteWriter out(44 + dataBytes);
     out.tag("RIFF");
@@ -144,11 +144,11 @@ Bytes encodeWav(const std::vector<StereoSample>& samples)
     out.tag("fmt ");
     out.u32(16);
     out.u16(1); // integer PCM
-    out.u16(kChannels);
+    out.u16(kAudioChannels);
     out.u32(kSampleRate);
     out.u32(kSampleRate * kBytesPerFrame);
     out.u16(kBytesPerFrame);
-    out.u16(16);
+    out.u16(kSampleBits);
     out.tag("data");
     out.u32(dataBytes);
     for (const StereoSample& sample : samples) {

@@ -5,11 +5,7 @@
 #include <vector>
 
 #include "bytes.h"
-
-// The mixer runs at 44100 Hz in 16-bit stereo; a sound stored the same way
-// plays without conversion.
-constexpr int kSampleRate = 44100;
-constexpr int kChannels = 2;
+#include "engine/AudioFormat.h"
 
 struct StereoSample {
     double left, right;

@@ -204,8 +204,8 @@ Image jawScene(std::uint64_t boulderSeed)
     constexpr int kWidth = 400;
     constexpr int kHeight = 95;
     constexpr int kLaneY = 10; // the lane's top within the scene
-    Image scene = renderGround().crop(100, kLaneTops[0] - kLaneY, kWidth, kHeight);
-    const Image boulder = renderBoulder(kLaneHeight, boulderSeed);
+    Image scene = renderGround().crop(100, kRowTop[0] - kLaneY, kWidth, kHeight);
+    const Image boulder = renderBoulder(kJawSize, boulderSeed);
     const int leftJaw = 118;
     const int rightJaw = 207;
     const Rgb streak{214, 204, 180};
@@ -213,12 +213,11 @@ Image jawScene(std::uint64_t boulderSeed)
         const int y = kLaneY + 22 + line * 14;
         const int length = 16 + 6 * (line % 2);
         drawLine(scene, leftJaw - 6 - length, y, leftJaw - 6, y, streak);
-        drawLine(scene, rightJaw + kLaneHeight + 5, y, rightJaw + kLaneHeight + 5 + length, y,
-                 streak);
+        drawLine(scene, rightJaw + kJawSize + 5, y, rightJaw + kJawSize + 5 + length, y, streak);
     }
     scene.paste(renderBug(BugKind::Chaser, 1, Heading::Up),
-                (leftJaw + kLaneHeight + rightJaw - kBugWidth) / 2,
-                kLaneY + (kLaneHeight - kBugHeight) / 2);
+                (leftJaw + kJawSize + rightJaw - kBugWidth) / 2,
+                kLaneY + (kJawSize - kBugHeight) / 2);
     scene.paste(boulder, leftJaw, kLaneY);
     scene.paste(boulder, rightJaw, kLaneY);
     return scene;

@@ -6,8 +6,8 @@
 #include "image.h"
 
 // The title picture: "ROCKJAW" in chunky stone, a pair of jaws closing on a
-// bug, and a call to arms, magenta around. The game draws it at (75, 100) on
-// black, above the key help that starts at y 460.
+// bug, and a call to arms, magenta around. The game draws it at (kTitleX,
+// kTitleY) on black, above the key help that starts at y 460.
 constexpr int kSplashWidth = 570;
 constexpr int kSplashHeight = 300;
 

@@ -56,12 +56,23 @@ tree_state() {
     find "$prefix" -printf '%P %s %C@\n' | LC_ALL=C sort
 }
 
+# Players of runs that died before they could remove them: named
+# rockjaw-test-PID (as the unit tests name theirs), their PID gone.
+remove_left_over_players() {
+    local name
+    while IFS=: read -r name _; do
+        [[ $name =~ ^rockjaw-test-([0-9]+)$ ]] || continue
+        kill -0 "${BASH_REMATCH[1]}" 2>/dev/null || userdel "$name" 2>/dev/null
+    done < <(getent passwd)
+}
+
 # The player: a user of our own when we are root (as in CI), else the caller.
 make_player() {
     mkdir -p "$player_home"
     if (($(id -u) != 0)); then
         return
     fi
+    remove_left_over_players
     player=rockjaw-test-$$
     useradd --no-create-home --home-dir "$player_home" --shell /usr/sbin/nologin \
         --user-group "$player" || fail "useradd to make the player $player"

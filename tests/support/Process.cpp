@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -75,6 +77,22 @@ bool ReachesFirstFrame(const std::vector<std::string>& argv, const std::string& 
     const auto flipped = [&mark] { return access(mark.c_str(), F_OK) == 0; };
     *result = AwaitProgram(child, errorsPath, seconds, flipped);
     return !result->exited && flipped();
+}
+
+::testing::AssertionResult StoppedWithOneLine(const ProcessResult& run, const std::string& file,
+                                              const std::string& says)
+{
+    if (!run.exited)
+        return ::testing::AssertionFailure() << "still running: " << run.errors;
+    const std::string fullPath = std::filesystem::current_path().string() + "/" + file;
+    const long lines = std::count(run.errors.begin(), run.errors.end(), '\n');
+    if (run.status != 1 || lines != 1 || run.errors.find("\"" + file + "\"") == std::string::npos ||
+        run.errors.find(fullPath) == std::string::npos ||
+        run.errors.find(says) == std::string::npos)
+        return ::testing::AssertionFailure()
+               << "status " << run.status << ", wanted one line naming \"" << file << "\", "
+               << fullPath << " and \"" << says << "\"; got: " << run.errors;
+    return ::testing::AssertionSuccess();
 }
 
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,

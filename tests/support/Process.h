@@ -1,6 +1,8 @@
 #ifndef ROCKJAW_TESTS_PROCESS_H
 #define ROCKJAW_TESTS_PROCESS_H
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,5 +38,10 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string
 bool ReachesFirstFrame(const std::vector<std::string>& argv, const std::string& folder,
                        double seconds, ProcessResult* result,
                        const std::vector<std::string>& environment = {});
+
+// True when `run` ended with status 1 and one line on standard error naming
+// "file", its full path from the working folder, and `says`.
+::testing::AssertionResult StoppedWithOneLine(const ProcessResult& run, const std::string& file,
+                                              const std::string& says);
 
 #endif
