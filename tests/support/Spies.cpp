@@ -3,6 +3,8 @@
 #include "support/Spies.h"
 
 #include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <map>
@@ -14,6 +16,18 @@ std::vector<SoundCall>& SoundsPlayed()
 }
 
 static std::atomic<long> liveSurfaces{0};
+static std::atomic<long> flockCalls{0};
+static std::atomic<long> mkdirCalls{0};
+
+long FlockCalls()
+{
+    return flockCalls;
+}
+
+long MkdirCalls()
+{
+    return mkdirCalls;
+}
 
 long LiveSurfaces()
 {
@@ -94,5 +108,19 @@ void SDL_UnlockSurface(SDL_Surface* surface)
     static auto real = Real<void (*)(SDL_Surface*)>("SDL_UnlockSurface");
     --Locks()[surface];
     real(surface);
+}
+
+int flock(int fd, int operation)
+{
+    static auto real = Real<int (*)(int, int)>("flock");
+    ++flockCalls;
+    return real(fd, operation);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    static auto real = Real<int (*)(const char*, mode_t)>("mkdir");
+    ++mkdirCalls;
+    return real(path, mode);
 }
 }
