@@ -2,6 +2,7 @@
 
 #include "desktop/Alsa.h"
 #include "desktop/Display.h"
+#include "desktop/DisplayHold.h"
 #include "desktop/FramePacer.h"
 #include "desktop/GameFolder.h"
 #include "desktop/GameKeys.h"
@@ -9,6 +10,7 @@
 #include "desktop/HighScorePath.h"
 #include "desktop/Options.h"
 #include "desktop/Switches.h"
+#include "desktop/Wayland.h"
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
@@ -42,6 +44,7 @@ void RunFrame(GameEngine* engine, int* running)
         BackGround(engine);
         GameLoop(engine);
     }
+    RetryHighScore();
     DrawSwitchMarks(engine);
     SDL_Flip(engine->screen);
 }
@@ -54,11 +57,14 @@ int SDL_main(int argc, char** argv)
         return status;
     PlaceHighScore(EnterGameFolder());
     KeepHighScoreInFile();
+    QuietIdleWaylandProbe();
+    HoldDisplay();
     SetVideoEnvironment(options.scale);
     QuietAlsa();
     GameEngine engine;
     engine.watchDisplay = WatchDisplay;
     GameStart(&engine);
+    ReleaseDisplay();
     if (options.fullscreen)
         ToggleFullscreen();
     FramePacer pacer(kFramePeriod);
@@ -68,5 +74,6 @@ int SDL_main(int argc, char** argv)
         RunFrame(&engine, &running);
         pacer.Wait();
     }
+    FinishHighScore();
     return 0;
 }
