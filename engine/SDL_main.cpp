@@ -11,6 +11,7 @@
 #include "desktop/Options.h"
 #include "desktop/Switches.h"
 #include "desktop/Wayland.h"
+#include "desktop/WholePixels.h"
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
@@ -65,6 +66,7 @@ int SDL_main(int argc, char** argv)
     engine.watchDisplay = WatchDisplay;
     GameStart(&engine);
     ReleaseDisplay();
+    KeepWholePixelsInFullscreen();
     if (options.fullscreen)
         ToggleFullscreen();
     FramePacer pacer(kFramePeriod);
