@@ -45,6 +45,12 @@ static bool IsFocusLoss(const SDL_Event& event)
            event.active.gain == 0;
 }
 
+// SDL says when the window is minimized (iconified) and shown again.
+static bool IsVisibilityChange(const SDL_Event& event)
+{
+    return event.type == SDL_ACTIVEEVENT && (event.active.state & SDL_APPACTIVE);
+}
+
 // Enter is a game key, read by state: Alt+Enter must not also start a game,
 // so Return counts as up until it is pressed again.
 static void ToggleFullscreenForAltEnter()
@@ -65,6 +71,8 @@ void HandleSwitchEvent(const SDL_Event& event)
         SetPaused(!switches.paused && GameOver == 0);
     if (IsFocusLoss(event) && GameOver == 0)
         SetPaused(1);
+    if (IsVisibilityChange(event))
+        switches.hidden = event.active.gain == 0;
 }
 
 static void DrawCentred(GameEngine* engine, const char* text, int y)
@@ -116,6 +124,6 @@ const Uint32 kPausedLookMs = 50;
 
 void WaitWhilePaused()
 {
-    while (switches.paused && !SDL_PollEvent(nullptr))
+    while ((switches.paused || switches.hidden) && !SDL_PollEvent(nullptr))
         SDL_Delay(kPausedLookMs);
 }

@@ -37,6 +37,11 @@ static Uint8 GameKeysOfFrame()
 
 void RunFrame(GameEngine* engine, int* running)
 {
+    RetryHighScore();
+    if (switches.hidden) { // a minimized window: the world waits, unseen
+        *running = DrainEvents(*running);
+        return;
+    }
     const int paused = switches.paused;
     if (!paused)
         HandleGameKeys(GameKeysOfFrame());
@@ -45,7 +50,6 @@ void RunFrame(GameEngine* engine, int* running)
         BackGround(engine);
         GameLoop(engine);
     }
-    RetryHighScore();
     DrawSwitchMarks(engine);
     SDL_Flip(engine->screen);
 }

@@ -18,6 +18,12 @@ std::vector<SoundCall>& SoundsPlayed()
 static std::atomic<long> liveSurfaces{0};
 static std::atomic<long> flockCalls{0};
 static std::atomic<long> mkdirCalls{0};
+static std::atomic<long> flips{0};
+
+long Flips()
+{
+    return flips;
+}
 
 long FlockCalls()
 {
@@ -94,6 +100,13 @@ void SDL_FreeSurface(SDL_Surface* surface)
     if (surface)
         --liveSurfaces;
     real(surface);
+}
+
+int SDL_Flip(SDL_Surface* screen)
+{
+    static auto real = Real<int (*)(SDL_Surface*)>("SDL_Flip");
+    ++flips;
+    return real(screen);
 }
 
 int SDL_LockSurface(SDL_Surface* surface)
