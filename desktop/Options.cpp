@@ -110,7 +110,8 @@ std::string UsageText()
            "  --scale N      make the window N times as large as the field (" +
            scales +
            ");\n"
-           "                 by default the largest that fits the screen;\n"
+           "                 never larger than the screen; by default the largest\n"
+           "                 that fits it;\n"
            "                 SDL12COMPAT_WINDOW_SCALING, when set, wins\n"
            "  --help         show this help and quit\n"
            "  --version      show the version and quit\n"
