@@ -244,7 +244,6 @@ static void RemoveStaleTemporaries(const char* path)
 struct PendingSave {
     int pending = 0;
     int value = 0;
-    int tried = 0; // an attempt was made, at `lastAttempt`, for `value`
     int busy = 0;  // the last attempt found the lock held
     int error = 0; // else the reason it failed
     std::chrono::steady_clock::time_point lastAttempt;
@@ -307,7 +306,6 @@ static StoreOutcome StoreHighScore(int value)
 
 static void AttemptSave(int value)
 {
-    pendingSave.tried = 1;
     pendingSave.value = value;
     pendingSave.lastAttempt = std::chrono::steady_clock::now();
     const StoreOutcome outcome = StoreHighScore(value);
@@ -329,8 +327,9 @@ void SaveHighScore(int value)
         pendingSave.pending = 0;
         return;
     }
-    // A new value is tried at once; the same one again only when a retry is due.
-    if (pendingSave.tried && pendingSave.value == value && !RetryDue())
+    // A new value is tried at once; one that could not be saved again only
+    // when a retry is due.
+    if (pendingSave.pending && pendingSave.value == value && !RetryDue())
         return;
     AttemptSave(value);
 }
@@ -350,7 +349,8 @@ void FinishHighScore()
         std::this_thread::sleep_for(kExitLook);
         AttemptSave(pendingSave.value);
     }
-    if (!pendingSave.pending)
+    // A failed write was said already, when it happened.
+    if (!pendingSave.pending || (!pendingSave.busy && writeFailureReported))
         return;
     const char* reason = pendingSave.busy ? "another copy of the game holds its folder"
                                           : std::strerror(pendingSave.error);

@@ -30,7 +30,7 @@ void RetryHighScore();
 
 // Called as the game ends: saves a pending value, waiting about two seconds
 // for a lock another copy holds; one line on standard error when it still
-// cannot be saved.
+// cannot be saved and no failure was reported for it yet.
 void FinishHighScore();
 
 // Start-up's read: the file's number, if any, becomes *value. Temporary

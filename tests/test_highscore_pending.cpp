@@ -80,9 +80,12 @@ TEST_F(PendingHighScore, AHeldLockNeverStallsTheGameOverScreenAndTheBestFollowsI
     LockHolder otherCopy;
     EndGameWith(20);
     const long triesBefore = FlockCalls();
+    const auto start = Clock::now();
     StepFrames(60);
-    // Waiting 200 ms a frame for the lock took 200 tries a frame.
-    EXPECT_LE(FlockCalls() - triesBefore, 2) << "the frame loop waited on the lock";
+    // Waiting 200 ms a frame for the lock took 200 tries a frame; one try and
+    // one every quarter of a second are all there may be.
+    const long quarters = (Clock::now() - start) / std::chrono::milliseconds(250);
+    EXPECT_LE(FlockCalls() - triesBefore, 2 + quarters) << "the frame loop waited on the lock";
     EXPECT_EQ(ReadFile("GameEngine.dat"), "10");
 
     otherCopy.Release();

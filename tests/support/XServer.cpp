@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 static const int kFirstDisplay = 60;
@@ -55,6 +57,18 @@ static bool AwaitSocket(pid_t server, int number)
     return false;
 }
 
+// For the suite's check that no server leaves its lock file.
+static void NoteDisplay(int number)
+{
+    const char* list = std::getenv("ROCKJAW_X_DISPLAYS");
+    if (!list || !*list)
+        return;
+    if (FILE* file = std::fopen(list, "a")) {
+        std::fprintf(file, "%d\n", number);
+        std::fclose(file);
+    }
+}
+
 XServer::XServer(int width, int height, const std::vector<std::string>& extra)
 {
     for (int number = kFirstDisplay; number <= kLastDisplay && display.empty(); ++number) {
@@ -63,6 +77,7 @@ XServer::XServer(int width, int height, const std::vector<std::string>& extra)
         server = StartXvfb(number, width, height, extra);
         if (AwaitSocket(server, number)) {
             display = ":" + std::to_string(number);
+            NoteDisplay(number);
             return;
         }
         kill(server, SIGTERM);
