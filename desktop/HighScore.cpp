@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "desktop/HighScorePath.h"
 #include "desktop/SafeFile.h"
@@ -19,8 +20,12 @@
 
 const char* const kHighScoreFile = "GameEngine.dat";
 
-// A save lasts milliseconds; a copy holding the lock longer is stopped.
-static const int kLockWaitMilliseconds = 200;
+// A best that could not be saved is tried again at most this often, so a
+// held lock or a full disk costs the frame loop next to nothing.
+static const std::chrono::milliseconds kRetryPeriod(250);
+// How long the end of the game waits for a lock another copy holds.
+static const std::chrono::milliseconds kExitWait(2000);
+static const std::chrono::milliseconds kExitLook(10);
 
 static int writeFailureReported = 0;
 
@@ -100,25 +105,20 @@ static void RememberSeen(const char* path, int value)
 }
 
 // Copies of the game sharing a folder take turns at the file: each reads,
-// writes and tidies it only while holding a lock on the folder. A copy that
-// holds it too long (stopped, say) is not waited for: the lock is then
-// `busy`, and the caller tries later. A folder that cannot be opened or locked
+// writes and tidies it only while holding a lock on the folder. The lock is
+// tried once, never waited for (the frame loop must not stall behind a copy
+// that is stopped, or a backup tool): when another holds it, the lock is
+// `busy` and the caller tries later. A folder that cannot be opened or locked
 // (some network file systems) is neither held nor busy.
 class FolderLock {
 public:
     explicit FolderLock(const char* path)
         : fd(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        for (int wait = 0; fd >= 0 && wait < kLockWaitMilliseconds; ++wait) {
-            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                held = 1;
-                return;
-            }
-            if (errno != EWOULDBLOCK)
-                return;
-            usleep(1000);
-        }
-        busy = fd >= 0;
+        if (fd < 0)
+            return;
+        held = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        busy = !held && errno == EWOULDBLOCK;
     }
     ~FolderLock()
     {
@@ -161,6 +161,16 @@ static void RemoveStaleTemporaries(const char* path)
     closedir(entries);
 }
 
+// A best the game showed but the file does not hold yet.
+struct PendingSave {
+    int pending = 0;
+    int value = 0;
+    int busy = 0;  // the last attempt found the lock held
+    int error = 0; // else the reason it failed
+    std::chrono::steady_clock::time_point lastAttempt;
+};
+static PendingSave pendingSave;
+
 void LoadHighScore(int* value)
 {
     {
@@ -171,6 +181,7 @@ void LoadHighScore(int* value)
     ReadHighScore(HighScorePath(), value);
     seen.known = 0;
     writeFailureReported = 0;
+    pendingSave = PendingSave();
 }
 
 static void ReportWriteFailure()
@@ -196,23 +207,77 @@ static bool HoldsAtLeast(const char* path, int value)
     return HoldsExactly(path, value) || (ReadHighScore(path, &stored) && stored > value);
 }
 
-void SaveHighScore(int value)
+enum StoreOutcome { kStored, kLockBusy, kStoreFailed };
+
+// One attempt, without waiting: the file holds the value (or more) after it,
+// or the lock was busy, or the write failed (errno says why).
+static StoreOutcome StoreHighScore(int value)
 {
-    if (SeenUnchanged(HighScorePath(), value))
-        return;
     MakeHighScoreFolder();
     FolderLock lock(HighScorePath());
     if (lock.busy)
-        return;
-    if (HoldsAtLeast(HighScorePath(), value)) {
+        return kLockBusy;
+    if (HoldsAtLeast(HighScorePath(), value) ||
+        (MayWrite(HighScorePath()) && WriteHighScore(HighScorePath(), value))) {
         RememberSeen(HighScorePath(), value);
+        return kStored;
+    }
+    return kStoreFailed;
+}
+
+static void AttemptSave(int value)
+{
+    pendingSave.value = value;
+    pendingSave.lastAttempt = std::chrono::steady_clock::now();
+    const StoreOutcome outcome = StoreHighScore(value);
+    pendingSave.pending = outcome != kStored;
+    pendingSave.busy = outcome == kLockBusy;
+    pendingSave.error = errno;
+    if (outcome == kStoreFailed)
+        ReportWriteFailure();
+}
+
+static bool RetryDue()
+{
+    return std::chrono::steady_clock::now() - pendingSave.lastAttempt >= kRetryPeriod;
+}
+
+void SaveHighScore(int value)
+{
+    if (SeenUnchanged(HighScorePath(), value)) {
+        pendingSave.pending = 0;
         return;
     }
-    if (MayWrite(HighScorePath()) && WriteHighScore(HighScorePath(), value)) {
-        RememberSeen(HighScorePath(), value);
+    // A new value is tried at once; one that could not be saved again only
+    // when a retry is due.
+    if (pendingSave.pending && pendingSave.value == value && !RetryDue())
         return;
+    AttemptSave(value);
+}
+
+void RetryHighScore()
+{
+    if (pendingSave.pending && RetryDue())
+        AttemptSave(pendingSave.value);
+}
+
+void FinishHighScore()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    if (pendingSave.pending)
+        AttemptSave(pendingSave.value);
+    while (pendingSave.pending && pendingSave.busy && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kExitLook);
+        AttemptSave(pendingSave.value);
     }
-    ReportWriteFailure();
+    // A failed write was said already, when it happened.
+    if (!pendingSave.pending || (!pendingSave.busy && writeFailureReported))
+        return;
+    const char* reason = pendingSave.busy ? "another copy of the game holds its folder"
+                                          : std::strerror(pendingSave.error);
+    std::fprintf(stderr, "rockjaw: the high score %d is not saved to \"%s\": %s\n",
+                 pendingSave.value, HighScorePath(), reason);
+    pendingSave.pending = 0;
 }
 
 void KeepHighScoreInFile()

@@ -19,8 +19,19 @@ int WriteHighScore(const char* path, int value);
 // The game-over screen's save, under a lock that copies of the game in one
 // folder share: writes the value unless the file already holds exactly those
 // digits or a higher number (another copy's), or is a file the player may not
-// write. A failed write is reported once and play goes on.
+// write. It never waits: a value that cannot be saved now (the lock held by
+// another copy, a failed write) stays pending. A new value is tried at once,
+// the same one again at most four times a second. A failed write is reported
+// once and play goes on.
 void SaveHighScore(int value);
+
+// Called every frame: tries a pending value again when a retry is due.
+void RetryHighScore();
+
+// Called as the game ends: saves a pending value, waiting about two seconds
+// for a lock another copy holds; one line on standard error when it still
+// cannot be saved and no failure was reported for it yet.
+void FinishHighScore();
 
 // Start-up's read: the file's number, if any, becomes *value. Temporary
 // files left by a copy that died while saving are removed.

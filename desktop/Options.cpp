@@ -112,8 +112,8 @@ std::string UsageText()
            "  --scale N      make the window N times as large as the field (" +
            scales +
            ");\n"
-           "                 kept for the next runs; by default the largest that\n"
-           "                 fits the screen;\n"
+           "                 kept for the next runs; never larger than the screen;\n"
+           "                 by default the largest that fits it;\n"
            "                 SDL12COMPAT_WINDOW_SCALING, when set, wins\n"
            "  --help         show this help and quit\n"
            "  --version      show the version and quit\n"
@@ -151,6 +151,16 @@ std::string UsageText()
            "XDG_DATA_HOME is unset, empty or not an absolute path).\n";
 }
 
+// What --help and --version wrote must have reached standard output: a full
+// disk or a closed pipe is a failure, said on standard error, as GNU programs do.
+static int OutputStatus()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "rockjaw: write error: %s\n", std::strerror(errno));
+    return 1;
+}
+
 int AnswerOptions(const Options& options)
 {
     if (!options.error.empty()) {
@@ -159,11 +169,11 @@ int AnswerOptions(const Options& options)
     }
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
-        return 0;
+        return OutputStatus();
     }
     if (options.version) {
         std::puts("rockjaw " ROCKJAW_VERSION);
-        return 0;
+        return OutputStatus();
     }
     return -1;
 }

@@ -50,6 +50,12 @@ static bool IsFocusLoss(const SDL_Event& event)
            event.active.gain == 0;
 }
 
+// SDL says when the window is minimized (iconified) and shown again.
+static bool IsVisibilityChange(const SDL_Event& event)
+{
+    return event.type == SDL_ACTIVEEVENT && (event.active.state & SDL_APPACTIVE);
+}
+
 // Enter is a game key, read by state: Alt+Enter must not also start a game,
 // so Return counts as up until it is pressed again.
 static void ToggleFullscreenForAltEnter()
@@ -71,6 +77,8 @@ void HandleSwitchEvent(const SDL_Event& event)
     if (IsFocusLoss(event) && GameOver == 0)
         SetPaused(1);
     RememberSwitches();
+    if (IsVisibilityChange(event))
+        switches.hidden = event.active.gain == 0;
 }
 
 static void DrawCentred(GameEngine* engine, const char* text, int y)
@@ -128,7 +136,7 @@ const Uint32 kPausedLookMs = 50;
 
 void WaitWhilePaused()
 {
-    while (switches.paused && !SDL_PollEvent(nullptr) && !PadsChanged()) {
+    while ((switches.paused || switches.hidden) && !SDL_PollEvent(nullptr) && !PadsChanged()) {
         SDL_Delay(kPausedLookMs);
         WatchPads(); // a pad plugged back in can resume the game
     }

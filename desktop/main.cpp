@@ -1,6 +1,8 @@
+#include "desktop/StandardFiles.h"
 #include "engine/SDL_main.h"
 
 int main(int argc, char** argv)
 {
+    OpenClosedStandardFiles();
     return SDL_main(argc, argv);
 }

@@ -116,31 +116,46 @@ struct BmpHeader {
     long long width, height, bitsPerPixel, compression, headerBytes;
 };
 
-// False when the bytes do not begin like a BMP SDL would read.
-static bool ParseBmpHeader(const std::string& bytes, BmpHeader* header)
+enum HeaderKind { kNotBmp, kCutOffHeader, kBmpHeader };
+
+// Whether the bytes begin like a BMP SDL would read, and its header if whole.
+// SDL reads a header the file ends inside of as if zeros followed: an
+// unchecked size, so the header must be whole to be judged.
+static HeaderKind ParseBmpHeader(const std::string& bytes, BmpHeader* header)
 {
     const size_t kFileHeaderBytes = 14;
-    if (bytes.size() < kFileHeaderBytes + 4 || bytes.compare(0, 2, "BM") != 0)
-        return false;
+    const size_t kOs2HeaderEnd = kFileHeaderBytes + 12;
+    const size_t kInfoHeaderEnd = kFileHeaderBytes + 40;
+    if (bytes.compare(0, 2, "BM") != 0)
+        return kNotBmp;
+    if (bytes.size() < kFileHeaderBytes + 4)
+        return kCutOffHeader;
     const long long infoBytes = LittleEndian(bytes, kFileHeaderBytes, 4);
     const long long headerBytes = kFileHeaderBytes + infoBytes;
-    if (infoBytes == 12 && bytes.size() >= 26) { // the old OS/2 header: 16-bit sizes
+    if (infoBytes == 12) { // the old OS/2 header: 16-bit sizes
+        if (bytes.size() < kOs2HeaderEnd)
+            return kCutOffHeader;
         *header = {LittleEndian(bytes, 18, 2), LittleEndian(bytes, 20, 2),
                    LittleEndian(bytes, 24, 2), 0, headerBytes};
-        return true;
+        return kBmpHeader;
     }
-    if (infoBytes < 40 || bytes.size() < 34)
-        return false;
+    if (infoBytes < 40)
+        return kNotBmp;
+    if (bytes.size() < kInfoHeaderEnd)
+        return kCutOffHeader;
     *header = {static_cast<int32_t>(LittleEndian(bytes, 18, 4)),
                static_cast<int32_t>(LittleEndian(bytes, 22, 4)), LittleEndian(bytes, 28, 2),
                LittleEndian(bytes, 30, 4), headerBytes};
-    return true;
+    return kBmpHeader;
 }
 
 std::string BmpHeaderFault(const std::string& bytes)
 {
     BmpHeader header;
-    if (!ParseBmpHeader(bytes, &header))
+    const HeaderKind kind = ParseBmpHeader(bytes, &header);
+    if (kind == kCutOffHeader)
+        return "the file ends inside its header, at " + std::to_string(bytes.size()) + " bytes";
+    if (kind == kNotBmp)
         return "";
     const long long width = header.width;
     const long long height = std::llabs(header.height); // negative: stored top row first

@@ -30,8 +30,9 @@ SDL_Surface* LoadPictureOrDie(const char* path, PictureSize needed);
 // Loads a WAV the game cannot do without, or dies naming the file.
 Mix_Chunk* LoadSoundOrDie(const char* path);
 
-// Why a BMP's header cannot be believed (its pixels do not fit in the file's
-// bytes, or it claims more pixels than any picture the game could use);
+// Why a BMP's header cannot be believed (the file ends inside it, its pixels
+// do not fit in the file's bytes, or it claims more pixels than any picture
+// the game could use);
 // empty when it can, or when it is not a BMP header at all (SDL says so then).
 std::string BmpHeaderFault(const std::string& bytes);
 

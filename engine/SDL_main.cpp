@@ -2,6 +2,7 @@
 
 #include "desktop/Alsa.h"
 #include "desktop/Display.h"
+#include "desktop/DisplayHold.h"
 #include "desktop/FramePacer.h"
 #include "desktop/GameFolder.h"
 #include "desktop/GameKeys.h"
@@ -12,6 +13,8 @@
 #include "desktop/PlayerKeys.h"
 #include "desktop/Settings.h"
 #include "desktop/Switches.h"
+#include "desktop/Wayland.h"
+#include "desktop/WholePixels.h"
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
@@ -39,6 +42,11 @@ static Uint8 GameKeysOfFrame()
 
 void RunFrame(GameEngine* engine, int* running)
 {
+    RetryHighScore();
+    if (switches.hidden) { // a minimized window: the world waits, unseen
+        *running = DrainEvents(*running);
+        return;
+    }
     const int paused = switches.paused;
     if (!paused)
         HandleGameKeys(GameKeysOfFrame());
@@ -62,11 +70,15 @@ int SDL_main(int argc, char** argv)
     PreparePads();
     PlaceHighScore(EnterGameFolder());
     KeepHighScoreInFile();
+    QuietIdleWaylandProbe();
+    HoldDisplay();
     SetVideoEnvironment(settings.scale);
     QuietAlsa();
     GameEngine engine;
     engine.checkDisplay = RefuseUnseenWindowAndWatchDisplay;
     GameStart(&engine);
+    ReleaseDisplay();
+    KeepWholePixelsInFullscreen();
     OpenPads();
     ApplySettings();
     FramePacer pacer(kFramePeriod);
@@ -76,5 +88,6 @@ int SDL_main(int argc, char** argv)
         RunFrame(&engine, &running);
         pacer.Wait();
     }
+    FinishHighScore();
     return 0;
 }

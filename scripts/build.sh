@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 what="${1:-play}"
 ./scripts/setup.sh "$what"
 build="${2:-build}"
-shift 2 2>/dev/null || shift $#
+# dash ends the script on a shift past the end, so only what is there.
+if [ $# -ge 2 ]; then shift 2; else shift $#; fi
 if [ "$what" = play ]; then
     cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF "$@"
     cmake --build "$build" -j "$(nproc)" --target rockjaw

@@ -124,6 +124,7 @@ struct HeaderCase {
     const char* name;
     const char* file;
     std::string bytes;
+    const char* says = "the header claims";
 };
 
 class CraftedHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
@@ -133,7 +134,7 @@ TEST_P(CraftedHeaderTest, IsRefusedAtOnceBeforeDecoding)
     GameFolder folder(GameFolder::Copied);
     const HeaderCase& c = GetParam();
     const ProcessResult run = RunSpoiled([&] { WriteFile(c.file, c.bytes); });
-    EXPECT_TRUE(StoppedWithOneLine(run, c.file, "the header claims"));
+    EXPECT_TRUE(StoppedWithOneLine(run, c.file, c.says));
 }
 
 const HeaderCase kHeaderCases[] = {
@@ -142,6 +143,11 @@ const HeaderCase kHeaderCases[] = {
     {"HugeTopDown", "Text.tex", CraftedBmp(30000, -30000, 24, 0, 1078)},
     {"RunLengthBeyondTheFile", "data/Splash.dat", CraftedBmp(4000, 4000, 8, 1, 1078)},
     {"PixelsBeyondTheFile", "data/boulder.dat", CraftedBmp(75, 75, 24, 0, 1000)},
+    // SDL would read the missing rest of the header as zeros and believe it.
+    {"HeaderCutOff", "data/Dead.dat", CraftedBmp(30000, 30000, 32, 0, 54).substr(0, 33),
+     "the file ends inside its header, at 33 bytes"},
+    {"FileHeaderCutOff", "data/Dead.dat", "BM\x2b\x16",
+     "the file ends inside its header, at 4 bytes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, CraftedHeaderTest, ::testing::ValuesIn(kHeaderCases),

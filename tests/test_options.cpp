@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/Geometry.h"
 #include "desktop/Options.h"
 #include "desktop/WindowScale.h"
 
@@ -133,5 +134,43 @@ INSTANTIATE_TEST_SUITE_P(
                       DesktopCase{"WideAndLow", 7680, 1200, 2}, DesktopCase{"Huge", 15360, 8640, 8},
                       DesktopCase{"Wall", 40000, 30000, 8}),
     [](const ::testing::TestParamInfo<DesktopCase>& info) { return info.param.name; });
+
+struct WindowCase {
+    const char* name;
+    int width, height, requested;
+    double factor;
+};
+
+class WindowFactorTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowFactorTest, WholeWhereTheFieldFitsNeverLargerThanTheScreen)
+{
+    const WindowCase& c = GetParam();
+    const double factor = WindowFactor(c.width, c.height, c.requested);
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+    EXPECT_EQ(IsWholeFactor(factor), c.factor >= 1);
+    if (c.width > 0) {
+        EXPECT_LE(factor * kFieldWidth, c.width);
+        EXPECT_LE(factor * kFieldHeight, c.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowFactorTest,
+    ::testing::Values(WindowCase{"Unknown", 0, 0, 0, 1}, WindowCase{"UnknownAsked", 0, 0, 3, 3},
+                      WindowCase{"Qhd", 2560, 1440, 0, 2}, WindowCase{"FullHd", 1920, 1080, 0, 1},
+                      WindowCase{"Laptop", 1366, 768, 0, 1},
+                      WindowCase{"Handheld", 1280, 800, 0, 1},
+                      // Too small for the field: smoothed to 90 %.
+                      WindowCase{"Vga", 640, 480, 0, 0.8}, WindowCase{"VgaAsked", 640, 480, 2, 0.8},
+                      WindowCase{"WideAndLow", 800, 480, 0, 0.8},
+                      WindowCase{"JustTooSmall", 799, 600, 0, 0.99},
+                      WindowCase{"Svga", 800, 600, 0, 1},
+                      // Asked for more than the screen holds: the most it holds.
+                      WindowCase{"HandheldAskedTwo", 1280, 800, 2, 1},
+                      WindowCase{"FullHdAskedTwo", 1920, 1080, 2, 2},
+                      WindowCase{"FullHdAskedThree", 1920, 1080, 3, 2},
+                      WindowCase{"UhdAskedOne", 3840, 2160, 1, 1}),
+    [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
 } // namespace

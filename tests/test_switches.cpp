@@ -46,6 +46,7 @@ protected:
     {
         SetPaused(0);
         SetMuted(0);
+        switches.hidden = 0;
         ReleaseAllKeys();
         if (Engine()->screen->flags & SDL_FULLSCREEN)
             ToggleFullscreen();
@@ -207,6 +208,31 @@ TEST_F(SwitchesTest, AGameEndedInThePausingFrameIsNotPaused)
     EXPECT_EQ(GameOver, kGameOverScreen);
     EXPECT_EQ(switches.paused, 0);
 }
+
+class HiddenWindowTest : public SwitchesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HiddenWindowTest, AMinimizedWindowDrawsNothingAndHoldsTheWorldUntilShown)
+{
+    GoTo(GetParam());
+    Push(FocusChange(SDL_APPACTIVE, 0));
+    StepFrame();
+    const std::vector<int> before = WorldState();
+    const long flipsBefore = Flips();
+    StepFrames(30);
+    EXPECT_EQ(Flips(), flipsBefore) << "a frame drawn for nobody";
+    EXPECT_EQ(WorldState(), before);
+    Push(QuitEvent());
+    WaitWhilePaused(); // sleeps until the event comes; here it is there already
+    EXPECT_EQ(StepFrame(), 0) << "the event waited for is still there";
+
+    Push(FocusChange(SDL_APPACTIVE, 1));
+    StepFrames(2);
+    EXPECT_GT(Flips(), flipsBefore);
+    EXPECT_EQ(GameOver, GetParam()) << "shown again, the screen goes on where it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HiddenWindowTest,
+                         ::testing::Values(kTitleScreen, kGameOverScreen, kPlayingScreen));
 
 TEST_F(SwitchesTest, WaitWhilePausedReturnsOnAnEvent)
 {

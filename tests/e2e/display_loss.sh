@@ -12,10 +12,11 @@ XG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/rockjaw-display.XXXXXX")
 failures=0
 LOST_LINE="rockjaw: lost the connection to the display"
 
-# A game that hangs ignores SIGTERM: only SIGKILL ends it.
+# A game that hangs ignores SIGTERM: only SIGKILL ends it. The server ends
+# with SIGTERM, so it removes its lock file and socket itself.
 finish() {
     [ -z "$XG_GAME_PID" ] || kill -KILL "$XG_GAME_PID" 2>/dev/null
-    [ -z "$XG_XVFB_PID" ] || kill -KILL "$XG_XVFB_PID" 2>/dev/null
+    [ -z "$XG_XVFB_PID" ] || kill -TERM "$XG_XVFB_PID" 2>/dev/null
     wait
     rm -rf "$XG_DIR"
 }
@@ -74,10 +75,13 @@ start_game
 xdotool windowkill "$XG_WIN"
 check_lost "window destroyed by another client"
 
+# Killed, the server leaves its lock file and socket behind; both go, or
+# every run would use up a display.
 start_game
 kill -KILL "$XG_XVFB_PID"
 wait "$XG_XVFB_PID" 2>/dev/null
 XG_XVFB_PID=""
+rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
 check_lost "X server killed"
 
 ((failures == 0)) || exit 1

@@ -49,6 +49,8 @@ xg_start_xvfb() {
         xg_poll 15 xg_xvfb_settled "$n" || return 1
         if xg_xvfb_owns "$n"; then
             export DISPLAY=":$n"
+            # For the suite's check that no server leaves its lock file.
+            [ -z "${ROCKJAW_X_DISPLAYS:-}" ] || echo "$n" >>"$ROCKJAW_X_DISPLAYS"
             return 0
         fi
         wait "$XG_XVFB_PID" 2>/dev/null

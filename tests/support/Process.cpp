@@ -64,19 +64,51 @@ static std::string SanitizerOptionsForProbe()
     return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":verify_asan_link_order=0";
 }
 
+std::string FirstFrameMark(const std::string& folder)
+{
+    return folder + "/.first-flip";
+}
+
+pid_t StartWatchedProgram(const std::vector<std::string>& argv, const std::string& folder,
+                          const std::vector<std::string>& environment)
+{
+    std::vector<std::string> settings = {std::string("LD_PRELOAD=") + ROCKJAW_FIRST_FLIP_PROBE,
+                                         "ROCKJAW_FIRST_FLIP=" + FirstFrameMark(folder),
+                                         SanitizerOptionsForProbe()};
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    unlink(FirstFrameMark(folder).c_str()); // left by an earlier start in the folder
+    return StartProgram(argv, folder, folder + "/.stderr", settings);
+}
+
+bool AwaitFirstFrame(pid_t child, const std::string& folder, double seconds, ProcessResult* result)
+{
+    const std::string mark = FirstFrameMark(folder);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (access(mark.c_str(), F_OK) != 0) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            *result = {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                       ReadFile(folder + "/.stderr")};
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            *result = AwaitProgram(child, folder + "/.stderr", 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 bool ReachesFirstFrame(const std::vector<std::string>& argv, const std::string& folder,
                        double seconds, ProcessResult* result,
                        const std::vector<std::string>& environment)
 {
-    const std::string mark = folder + "/.first-flip";
-    std::vector<std::string> settings = {std::string("LD_PRELOAD=") + ROCKJAW_FIRST_FLIP_PROBE,
-                                         "ROCKJAW_FIRST_FLIP=" + mark, SanitizerOptionsForProbe()};
-    settings.insert(settings.end(), environment.begin(), environment.end());
-    const std::string errorsPath = folder + "/.stderr";
-    const pid_t child = StartProgram(argv, folder, errorsPath, settings);
-    const auto flipped = [&mark] { return access(mark.c_str(), F_OK) == 0; };
-    *result = AwaitProgram(child, errorsPath, seconds, flipped);
-    return !result->exited && flipped();
+    const pid_t child = StartWatchedProgram(argv, folder, environment);
+    if (!AwaitFirstFrame(child, folder, seconds, result))
+        return false;
+    *result = AwaitProgram(child, folder + "/.stderr", 0);
+    return true;
 }
 
 ::testing::AssertionResult StoppedWithOneLine(const ProcessResult& run, const std::string& file,

@@ -44,4 +44,15 @@ bool ReachesFirstFrame(const std::vector<std::string>& argv, const std::string& 
 ::testing::AssertionResult StoppedWithOneLine(const ProcessResult& run, const std::string& file,
                                               const std::string& says);
 
+// Starts the program as StartProgram does (standard error into
+// FOLDER/.stderr) with a probe that marks its first flipped frame.
+pid_t StartWatchedProgram(const std::vector<std::string>& argv, const std::string& folder,
+                          const std::vector<std::string>& environment = {});
+std::string FirstFrameMark(const std::string& folder);
+
+// Waits for the first frame of a program StartWatchedProgram started; true
+// with the program left running. False when it exited first or `seconds`
+// passed (it is then killed); `result` says how it ended and what it wrote.
+bool AwaitFirstFrame(pid_t child, const std::string& folder, double seconds, ProcessResult* result);
+
 #endif

@@ -3,6 +3,8 @@
 #include "support/Spies.h"
 
 #include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <map>
@@ -14,6 +16,24 @@ std::vector<SoundCall>& SoundsPlayed()
 }
 
 static std::atomic<long> liveSurfaces{0};
+static std::atomic<long> flockCalls{0};
+static std::atomic<long> mkdirCalls{0};
+static std::atomic<long> flips{0};
+
+long Flips()
+{
+    return flips;
+}
+
+long FlockCalls()
+{
+    return flockCalls;
+}
+
+long MkdirCalls()
+{
+    return mkdirCalls;
+}
 
 long LiveSurfaces()
 {
@@ -82,6 +102,13 @@ void SDL_FreeSurface(SDL_Surface* surface)
     real(surface);
 }
 
+int SDL_Flip(SDL_Surface* screen)
+{
+    static auto real = Real<int (*)(SDL_Surface*)>("SDL_Flip");
+    ++flips;
+    return real(screen);
+}
+
 int SDL_LockSurface(SDL_Surface* surface)
 {
     static auto real = Real<int (*)(SDL_Surface*)>("SDL_LockSurface");
@@ -94,5 +121,19 @@ void SDL_UnlockSurface(SDL_Surface* surface)
     static auto real = Real<void (*)(SDL_Surface*)>("SDL_UnlockSurface");
     --Locks()[surface];
     real(surface);
+}
+
+int flock(int fd, int operation)
+{
+    static auto real = Real<int (*)(int, int)>("flock");
+    ++flockCalls;
+    return real(fd, operation);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    static auto real = Real<int (*)(const char*, mode_t)>("mkdir");
+    ++mkdirCalls;
+    return real(path, mode);
 }
 }

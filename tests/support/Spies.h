@@ -21,4 +21,12 @@ long LiveSurfaces();
 // Locks taken on the surface through SDL_LockSurface and not given back.
 int LocksHeldOn(const SDL_Surface* surface);
 
+// Frames flipped onto the display so far.
+long Flips();
+
+// Calls of flock and mkdir made in this process so far: the high-score
+// save's tries at its folder's lock and at making its folder.
+long FlockCalls();
+long MkdirCalls();
+
 #endif

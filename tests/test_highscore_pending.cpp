@@ -1,0 +1,174 @@
+// A best that cannot be saved now stays pending: the frame loop never waits
+// for the folder's lock, tries again a few times a second, and the end of the
+// game waits a little for it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "desktop/GameFolder.h"
+#include "desktop/HighScore.h"
+#include "desktop/HighScorePath.h"
+#include "support/Process.h"
+#include "support/Spies.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Another copy of the game holding the folder's lock (stopped in its save,
+// say) until Release, or until it ends by itself after `holdFor`.
+class LockHolder {
+public:
+    explicit LockHolder(std::chrono::milliseconds holdFor = std::chrono::milliseconds(30000))
+    {
+        int locked[2];
+        EXPECT_EQ(pipe(locked), 0);
+        holder = fork();
+        if (holder == 0) {
+            const int folder = open(".", O_RDONLY | O_DIRECTORY);
+            flock(folder, LOCK_EX);
+            close(locked[0]);
+            close(locked[1]); // says "held"
+            std::this_thread::sleep_for(holdFor);
+            _exit(0);
+        }
+        close(locked[1]);
+        char byte;
+        EXPECT_EQ(read(locked[0], &byte, 1), 0);
+        close(locked[0]);
+    }
+    ~LockHolder()
+    {
+        Release();
+    }
+    void Release()
+    {
+        if (holder <= 0)
+            return;
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        holder = -1;
+    }
+
+private:
+    pid_t holder = -1;
+};
+
+class PendingHighScore : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        WriteFile("GameEngine.dat", "10");
+        PlaceHighScore(kOwnGameFolder);
+        LoadHighScore(&HighScore);
+    }
+};
+
+TEST_F(PendingHighScore, AHeldLockNeverStallsTheGameOverScreenAndTheBestFollowsItsRelease)
+{
+    LockHolder otherCopy;
+    EndGameWith(20);
+    const long triesBefore = FlockCalls();
+    const auto start = Clock::now();
+    StepFrames(60);
+    // Waiting 200 ms a frame for the lock took 200 tries a frame; one try and
+    // one every quarter of a second are all there may be.
+    const long quarters = (Clock::now() - start) / std::chrono::milliseconds(250);
+    EXPECT_LE(FlockCalls() - triesBefore, 2 + quarters) << "the frame loop waited on the lock";
+    EXPECT_EQ(ReadFile("GameEngine.dat"), "10");
+
+    otherCopy.Release();
+    const auto released = Clock::now();
+    while (ReadFile("GameEngine.dat") != "20" &&
+           Clock::now() - released < std::chrono::seconds(1)) {
+        StepFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ReadFile("GameEngine.dat"), "20") << "not saved within a second of the release";
+}
+
+TEST_F(PendingHighScore, TheEndOfTheGameWaitsForTheLockAndSavesThePendingBest)
+{
+    LockHolder otherCopy(std::chrono::milliseconds(300));
+    EndGameWith(20);
+    StepFrames(3);
+    Press(SDLK_RETURN); // a new game: the game-over screen saves no more
+    StepFrames(3);
+    ReleaseAllKeys();
+    ::testing::internal::CaptureStderr();
+    FinishHighScore();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ReadFile("GameEngine.dat"), "20");
+}
+
+TEST_F(PendingHighScore, ABestStillLockedOutAtTheEndIsNamedInOneLine)
+{
+    LockHolder otherCopy;
+    EndGameWith(20);
+    StepFrames(3);
+    ::testing::internal::CaptureStderr();
+    FinishHighScore();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors,
+              "rockjaw: the high score 20 is not saved to \"GameEngine.dat\": another copy of "
+              "the game holds its folder\n");
+    EXPECT_EQ(ReadFile("GameEngine.dat"), "10");
+}
+
+// The game's folder and the per-user folder both on a read-only mount, in a
+// mount namespace of a child's own so that nothing outlives it. The child
+// plays two seconds of game-over frames; its exit status is the number of
+// attempts at making the per-user folder.
+int AttemptsWithNowhereToSave(const std::string& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ||
+            chdir(folder.c_str()) != 0) // onto the mount, from the folder under it
+            _exit(255);
+        setenv("XDG_DATA_HOME", (folder + "/user-data").c_str(), 1);
+        PlaceHighScore(kOwnGameFolder);
+        int best = 0;
+        LoadHighScore(&best);
+        const long before = MkdirCalls();
+        const auto start = Clock::now();
+        for (int frame = 0; Clock::now() - start < std::chrono::seconds(2); ++frame) {
+            SaveHighScore(300);
+            RetryHighScore();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16)); // a frame's pace
+        }
+        _exit(static_cast<int>(std::min(MkdirCalls() - before, 254L)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST_F(WorldTest, WithNowhereToSaveTheSaveIsTriedAFewTimesASecondNotEveryFrame)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a read-only bind mount in a mount namespace";
+    ::testing::internal::CaptureStderr();
+    const int attempts = AttemptsWithNowhereToSave(folder.path);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(attempts, 255) << "could not mount the folder read-only";
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 10) << "two seconds of frames, at most four tries a second and the first";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+} // namespace
