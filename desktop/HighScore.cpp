@@ -8,20 +8,20 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "desktop/HighScorePath.h"
+#include "desktop/SafeWrite.h"
 #include "game/Platform.h"
 
 const char* const kHighScoreFile = "GameEngine.dat";
+const char* const kBestReplayFile = "best.rjr";
 
-// Six letters, as mkstemp makes them.
-static const int kTemporarySuffix = 6;
+static void (*highScoreWritten)() = nullptr;
+
 // A save lasts milliseconds; a copy holding the lock longer is stopped.
 static const int kLockWaitMilliseconds = 200;
 
@@ -63,87 +63,11 @@ static int FormatScore(int value, char (&digits)[16])
     return std::snprintf(digits, sizeof digits, "%d", value);
 }
 
-static std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
-static bool WriteAll(int fd, const char* bytes, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = write(fd, bytes, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        length -= written;
-    }
-    return true;
-}
-
-// The rename is only durable once the folder itself is on disk.
-static void SyncFolder(const std::string& folder)
-{
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
-}
-
-// Named as mkstemp would name it, but created with the mode the umask leaves
-// of 0666, as the file itself would be.
-static int CreateTemporary(const char* path, std::string* temporary)
-{
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::minstd_rand chance(
-        static_cast<unsigned>(getpid()) ^
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = std::string(path) + ".";
-        for (int i = 0; i < kTemporarySuffix; ++i)
-            *temporary += kLetters[chance() % (sizeof kLetters - 1)];
-        const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// An existing file keeps its mode and, where we may give it away (as root),
-// its owner.
-static void KeepModeAndOwner(int fd, const char* path)
-{
-    struct stat old;
-    if (stat(path, &old) != 0 || !S_ISREG(old.st_mode))
-        return;
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-        [[maybe_unused]] const int given = fchown(fd, old.st_uid, old.st_gid);
-    }
-    fchmod(fd, old.st_mode & 07777);
-}
-
 int WriteHighScore(const char* path, int value)
 {
     char digits[16];
     const int length = FormatScore(value, digits);
-    std::string temporary;
-    const int fd = CreateTemporary(path, &temporary);
-    if (fd < 0)
-        return 0;
-    KeepModeAndOwner(fd, path);
-    const bool written = WriteAll(fd, digits, length) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
-        const int savedErrno = errno;
-        unlink(temporary.c_str());
-        errno = savedErrno;
-        return 0;
-    }
-    SyncFolder(FolderOf(path));
-    return 1;
+    return WriteFileSafely(path, digits, length);
 }
 
 // True when the file holds exactly what writing the value would store.
@@ -244,8 +168,10 @@ void LoadHighScore(int* value)
 {
     {
         FolderLock lock(HighScorePath());
-        if (lock.held)
+        if (lock.held) {
             RemoveStaleTemporaries(HighScorePath());
+            RemoveStaleTemporaries(BestReplayPath().c_str());
+        }
     }
     ReadHighScore(HighScorePath(), value);
     seen.known = 0;
@@ -289,9 +215,22 @@ void SaveHighScore(int value)
     }
     if (MayWrite(HighScorePath()) && WriteHighScore(HighScorePath(), value)) {
         RememberSeen(HighScorePath(), value);
+        if (highScoreWritten)
+            highScoreWritten();
         return;
     }
     ReportWriteFailure();
+}
+
+std::string BestReplayPath()
+{
+    const std::string folder = FolderOf(HighScorePath());
+    return (folder == "." ? "" : folder) + kBestReplayFile;
+}
+
+void OnHighScoreWritten(void (*written)())
+{
+    highScoreWritten = written;
 }
 
 void KeepHighScoreInFile()

@@ -8,6 +8,7 @@
 #include "desktop/HighScore.h"
 #include "desktop/HighScorePath.h"
 #include "desktop/Options.h"
+#include "desktop/Recording.h"
 #include "desktop/Switches.h"
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
@@ -29,7 +30,7 @@ int DrainEvents(int running)
 // The game keys held this frame, from every source the desktop reads.
 static Uint8 GameKeysOfFrame()
 {
-    return ReadGameKeys(SDL_GetKeyState(nullptr));
+    return KeysOfFrame(ReadGameKeys(SDL_GetKeyState(nullptr)));
 }
 
 void RunFrame(GameEngine* engine, int* running)
@@ -49,11 +50,14 @@ void RunFrame(GameEngine* engine, int* running)
 int SDL_main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
-    const int status = AnswerOptions(options);
+    int status = AnswerOptions(options);
+    if (status >= 0)
+        return status;
+    KeepHighScoreInFile();
+    status = StartReplay(options);
     if (status >= 0)
         return status;
     PlaceHighScore(EnterGameFolder());
-    KeepHighScoreInFile();
     SetVideoEnvironment(options.scale);
     QuietAlsa();
     GameEngine engine;
@@ -63,10 +67,11 @@ int SDL_main(int argc, char** argv)
         ToggleFullscreen();
     FramePacer pacer(kFramePeriod);
     int running = 1;
-    while (running == 1) {
+    while (running == 1 && !ReplayOver()) {
         WaitWhilePaused();
         RunFrame(&engine, &running);
-        pacer.Wait();
+        if (PacesFrames())
+            pacer.Wait();
     }
-    return 0;
+    return EndReplay();
 }
