@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "desktop/GameKeys.h"
 #include "desktop/HighScore.h"
@@ -180,6 +185,61 @@ TEST(BadReplayFile, AnUnreadableFileSaysSo)
     chmod(path.c_str(), 0);
     Replay read;
     EXPECT_EQ(ReadReplayFile(path.c_str(), &read), "Permission denied");
+}
+
+bool AppearsWithin(const std::string& path, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (access(path.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class RecordingEndTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecordingEndTest, TheSignalEndsTheGameAndTheRecordingIsWritten)
+{
+    GameFolder folder;
+    const std::string mark = folder.path + "/.first-flip";
+    const std::string errors = folder.path + "/.stderr";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const pid_t child = StartProgram(
+        {ROCKJAW_BINARY, "--record", "run.rjr"}, folder.path, errors,
+        {std::string("LD_PRELOAD=") + ROCKJAW_FIRST_FLIP_PROBE, "ROCKJAW_FIRST_FLIP=" + mark,
+         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+    ASSERT_TRUE(AppearsWithin(mark, 20)) << "the first frame";
+    kill(child, GetParam());
+    const ProcessResult run = AwaitProgram(child, errors, 10);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    Replay replay;
+    ASSERT_EQ(ReadReplayFile((folder.path + "/run.rjr").c_str(), &replay), "");
+    EXPECT_GE(replay.keys.size(), 1u);
+    EXPECT_EQ(replay.highScore, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RecordingEndTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGTERM ? "Term" : "Int";
+                         });
+
+TEST(RecordingEnd, AFolderThatCannotHoldTheFileIsRefusedBeforePlay)
+{
+    GameFolder folder;
+    mkdir("taken.rjr", 0755);
+    for (const char* file : {"/no/such/folder/run.rjr", "taken.rjr"}) {
+        const ProcessResult run = RunProgram({ROCKJAW_BINARY, "--record", file}, folder.path, 10);
+        ASSERT_TRUE(run.exited) << file;
+        EXPECT_EQ(run.status, 1) << file;
+        EXPECT_EQ(run.errors.rfind(std::string("rockjaw: cannot record to \"") + file + "\": ", 0),
+                  0u)
+            << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
 }
 
 struct ReplayOptionCase {
