@@ -58,6 +58,7 @@ void RecordSession()
 void PlaySession(const Replay& replay, int mode)
 {
     session.mode = mode;
+    session.recording = 0;
     session.replay = replay;
     session.played = 0;
     platform.seed = ReplaySeed;

@@ -394,7 +394,8 @@ TEST_F(ReplayRoundTrip, PlaybackRepeatsEveryFrameStateAndPixelAndTheFinalScore)
         ASSERT_EQ(played.sounds, recorded[frame].sounds) << "frame " << frame;
         ASSERT_EQ(played.pixels, recorded[frame].pixels) << "frame " << frame;
     }
-    EXPECT_TRUE(ReplayOver());
+    EXPECT_TRUE(ReplayOver()) << session.played << " of " << session.replay.keys.size()
+                              << " frames";
     EXPECT_EQ(points, score);
     EXPECT_EQ(HighScore, highScore);
     EXPECT_EQ(SDL_GetKeyState(nullptr)[SDLK_a], 1) << "the keyboard's own state is put back";
