@@ -1,12 +1,12 @@
 // Speed-up: the playing background (720 × 540, no magenta in it) is drawn
 // keyed magenta every frame, and SDL's keyed copy tests every pixel. A
-// picture without a magenta pixel is copied row by row with memcpy instead:
-// the same bytes land on the display. rockjaw_bench, CPU time on this
-// machine: Part/PlayingBackground 163 -> 100 us, Frame/Playing/FullTable
-// 265 -> 192 us; --timedemo of bench/three-minutes.rjr under the dummy
-// driver: see README. SDL's own unkeyed copy is faster alone (83 us) but
-// writes past the cache, and the frame's other draws then cost more: the
-// whole frame went to 342 us that way.
+// picture without a magenta pixel is copied row by row instead, writing what
+// SDL writes. Processor time on the two-core build machine: rockjaw_bench's
+// Part/PlayingBackground 157 -> 116 us and Frame/Playing/FullTable 255 ->
+// 206 us; --timedemo of bench/three-minutes.rjr 7.06 -> 6.87 s and 7.44 ->
+// 7.10 s (SDL_Flip is three quarters of that loop). SDL's own unkeyed copy
+// is quicker alone (83 us) but writes past the cache, and the whole frame
+// then cost 342 us.
 #include "engine/KeyFreeCopy.h"
 
 #include <algorithm>
