@@ -48,8 +48,10 @@ void RecordSession()
 {
     session.recording = 1;
     session.replay = Replay();
-    liveSeed = platform.seed;
-    liveLoadHighScore = platform.loadHighScore;
+    if (platform.seed != KeepSeed) // wrapped once, however often a session starts
+        liveSeed = platform.seed;
+    if (platform.loadHighScore != KeepLoadedHighScore)
+        liveLoadHighScore = platform.loadHighScore;
     platform.seed = KeepSeed;
     platform.loadHighScore = KeepLoadedHighScore;
     OnHighScoreWritten(KeepBestReplay);
