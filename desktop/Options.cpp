@@ -168,8 +168,9 @@ std::string UsageText()
            "                 SDL12COMPAT_WINDOW_SCALING, when set, wins\n"
            "  --record FILE  play, and keep every frame's keys in FILE when the game ends\n"
            "  --play FILE    show the session recorded in FILE, at its own speed\n"
-           "  --timedemo FILE  replay FILE as fast as possible and print the frame rate,\n"
-           "                 the final score and high score\n"
+           "  --timedemo FILE\n"
+           "                 replay FILE as fast as possible, then print the frames a\n"
+           "                 second, the final score and the high score\n"
            "  --help         show this help and quit\n"
            "  --version      show the version and quit\n"
            "\n"
@@ -185,9 +186,10 @@ std::string UsageText()
            "The high score is kept in GameEngine.dat in the game's folder when that\n"
            "folder is writable (a build or an unpacked copy); an installed game keeps it\n"
            "in $XDG_DATA_HOME/rockjaw/GameEngine.dat (~/.local/share/rockjaw/ when\n"
-           "XDG_DATA_HOME is unset, empty or not an absolute path). Beside it, best.rjr\n"
-           "holds the replay of the session that made the high score: rockjaw --play\n"
-           "~/.local/share/rockjaw/best.rjr shows it. A replayed session keeps nothing.\n";
+           "XDG_DATA_HOME is unset, empty or not an absolute path). Beside that file,\n"
+           "best.rjr holds the replay of the session that made the high score:\n"
+           "rockjaw --play ~/.local/share/rockjaw/best.rjr (or best.rjr in the game's\n"
+           "folder) shows it. A session played with --play or --timedemo keeps nothing.\n";
 }
 
 int AnswerOptions(const Options& options)
