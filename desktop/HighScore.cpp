@@ -19,6 +19,9 @@
 #include "game/Platform.h"
 
 const char* const kHighScoreFile = "GameEngine.dat";
+const char* const kBestReplayFile = "best.rjr";
+
+static void (*highScoreWritten)() = nullptr;
 
 // A best that could not be saved is tried again at most this often, so a
 // held lock or a full disk costs the frame loop next to nothing.
@@ -175,8 +178,10 @@ void LoadHighScore(int* value)
 {
     {
         FolderLock lock(HighScorePath());
-        if (lock.held)
+        if (lock.held) {
             RemoveStaleTemporaries(HighScorePath());
+            RemoveStaleTemporaries(BestReplayPath().c_str());
+        }
     }
     ReadHighScore(HighScorePath(), value);
     seen.known = 0;
@@ -217,9 +222,14 @@ static StoreOutcome StoreHighScore(int value)
     FolderLock lock(HighScorePath());
     if (lock.busy)
         return kLockBusy;
-    if (HoldsAtLeast(HighScorePath(), value) ||
-        (MayWrite(HighScorePath()) && WriteHighScore(HighScorePath(), value))) {
+    if (HoldsAtLeast(HighScorePath(), value)) {
         RememberSeen(HighScorePath(), value);
+        return kStored;
+    }
+    if (MayWrite(HighScorePath()) && WriteHighScore(HighScorePath(), value)) {
+        RememberSeen(HighScorePath(), value);
+        if (highScoreWritten) // under the same lock as the score
+            highScoreWritten();
         return kStored;
     }
     return kStoreFailed;
@@ -278,6 +288,17 @@ void FinishHighScore()
     std::fprintf(stderr, "rockjaw: the high score %d is not saved to \"%s\": %s\n",
                  pendingSave.value, HighScorePath(), reason);
     pendingSave.pending = 0;
+}
+
+std::string BestReplayPath()
+{
+    const std::string folder = FolderOf(HighScorePath());
+    return (folder == "." ? "" : folder) + kBestReplayFile;
+}
+
+void OnHighScoreWritten(void (*written)())
+{
+    highScoreWritten = written;
 }
 
 void KeepHighScoreInFile()

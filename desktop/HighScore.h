@@ -1,6 +1,8 @@
 #ifndef ROCKJAW_DESKTOP_HIGHSCORE_H
 #define ROCKJAW_DESKTOP_HIGHSCORE_H
 
+#include <string>
+
 // The high-score file: one signed decimal int in plain text, no line end.
 extern const char* const kHighScoreFile;
 
@@ -36,6 +38,14 @@ void FinishHighScore();
 // Start-up's read: the file's number, if any, becomes *value. Temporary
 // files left by a copy that died while saving are removed.
 void LoadHighScore(int* value);
+
+// The replay of the session that made the best score, beside the file.
+extern const char* const kBestReplayFile;
+std::string BestReplayPath();
+
+// Called under the folder's lock each time a new high score has been
+// written; nullptr for nothing.
+void OnHighScoreWritten(void (*written)());
 
 // Makes the game read its best at start-up and save it on the game-over
 // screen through the two functions above.

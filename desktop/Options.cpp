@@ -35,7 +35,16 @@ static void ReadScale(const char* value, Options* options)
         options->error = Refusal("bad scale '" + std::string(value) + "': it is " + kScaleRange);
 }
 
-enum OptionCode { kHelp = 'h', kVersion = 256, kFullscreen, kWindow, kScale };
+enum OptionCode {
+    kHelp = 'h',
+    kVersion = 256,
+    kFullscreen,
+    kWindow,
+    kScale,
+    kRecord,
+    kPlay,
+    kTimedemo
+};
 
 static const option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelp},
@@ -43,8 +52,46 @@ static const option kLongOptions[] = {
     {"fullscreen", no_argument, nullptr, kFullscreen},
     {"window", no_argument, nullptr, kWindow},
     {"scale", required_argument, nullptr, kScale},
+    {"record", required_argument, nullptr, kRecord},
+    {"play", required_argument, nullptr, kPlay},
+    {"timedemo", required_argument, nullptr, kTimedemo},
     {nullptr, 0, nullptr, 0},
 };
+
+static int ReplayModeOf(int code)
+{
+    switch (code) {
+    case kRecord:
+        return kRecordReplay;
+    case kPlay:
+        return kPlayReplay;
+    case kTimedemo:
+        return kTimeReplay;
+    }
+    return kNoReplay;
+}
+
+static std::string ReplayOptionName(int mode)
+{
+    static const char* const kNames[] = {"", "--record", "--play", "--timedemo"};
+    return kNames[mode];
+}
+
+// One replay a session: it records, or plays back.
+static void ReadReplay(int mode, const char* file, Options* options)
+{
+    if (options->replay != kNoReplay) {
+        options->error = Refusal("'" + ReplayOptionName(options->replay) + "' and '" +
+                                 ReplayOptionName(mode) + "' cannot be used together");
+        return;
+    }
+    if (file[0] == '\0') {
+        options->error = Refusal("'" + ReplayOptionName(mode) + "' needs a FILE");
+        return;
+    }
+    options->replay = mode;
+    options->replayFile = file;
+}
 
 // What getopt_long stopped on: an unknown or ambiguous option, a value given
 // to an option that takes none, or an option that lacks its value.
@@ -52,6 +99,8 @@ static std::string OptionFault(int code, const char* argument)
 {
     if (code == ':' && optopt == kScale)
         return Refusal("'--scale' needs " + kScaleRange);
+    if (code == ':' && ReplayModeOf(optopt) != kNoReplay)
+        return Refusal("'" + ReplayOptionName(ReplayModeOf(optopt)) + "' needs a FILE");
     const bool isLong = std::strncmp(argument, "--", 2) == 0;
     const std::string named = isLong ? argument : std::string("-") + static_cast<char>(optopt);
     return Refusal("unknown option '" + named + "'");
@@ -76,6 +125,11 @@ static void ReadOption(int code, Options* options)
         break;
     case kScale:
         ReadScale(optarg, options);
+        break;
+    case kRecord:
+    case kPlay:
+    case kTimedemo:
+        ReadReplay(ReplayModeOf(code), optarg, options);
         break;
     }
 }
@@ -115,6 +169,11 @@ std::string UsageText()
            "                 kept for the next runs; never larger than the screen;\n"
            "                 by default the largest that fits it;\n"
            "                 SDL12COMPAT_WINDOW_SCALING, when set, wins\n"
+           "  --record FILE  play, and keep every frame's keys in FILE when the game ends\n"
+           "  --play FILE    show the session recorded in FILE, at its own speed\n"
+           "  --timedemo FILE\n"
+           "                 replay FILE as fast as possible, then print the frames a\n"
+           "                 second, the final score and the high score\n"
            "  --help         show this help and quit\n"
            "  --version      show the version and quit\n"
            "\n"
@@ -148,7 +207,10 @@ std::string UsageText()
            "The high score is kept in GameEngine.dat in the game's folder when that\n"
            "folder is writable (a build or an unpacked copy); an installed game keeps it\n"
            "in $XDG_DATA_HOME/rockjaw/GameEngine.dat (~/.local/share/rockjaw/ when\n"
-           "XDG_DATA_HOME is unset, empty or not an absolute path).\n";
+           "XDG_DATA_HOME is unset, empty or not an absolute path). Beside that file,\n"
+           "best.rjr holds the replay of the session that made the high score:\n"
+           "rockjaw --play ~/.local/share/rockjaw/best.rjr (or best.rjr in the game's\n"
+           "folder) shows it. A session played with --play or --timedemo keeps nothing.\n";
 }
 
 // What --help and --version wrote must have reached standard output: a full

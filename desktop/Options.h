@@ -3,14 +3,20 @@
 
 #include <string>
 
+// What a session does with replays: nothing, records one, or plays one back
+// (paced like play, or as fast as the machine goes and timed).
+enum ReplayMode { kNoReplay, kRecordReplay, kPlayReplay, kTimeReplay };
+
 // What the command line asked for.
 struct Options {
     int help = 0;
     int version = 0;
-    int fullscreen = 0;   // start in fullscreen; the last of --fullscreen and --window wins
-    int screenChosen = 0; // --fullscreen or --window given: the settings file's choice waits
-    int scale = 0;        // the window's size in multiples of the field; 0 fits it to the desktop
-    std::string error;    // the line that names a bad argument; empty when all were understood
+    int fullscreen = 0;     // start in fullscreen; the last of --fullscreen and --window wins
+    int screenChosen = 0;   // --fullscreen or --window given: the settings file's choice waits
+    int scale = 0;          // the window's size in multiples of the field; 0 fits it to the desktop
+    int replay = kNoReplay; // --record, --play or --timedemo
+    std::string replayFile; // their FILE
+    std::string error;      // the line that names a bad argument; empty when all were understood
 };
 
 const int kMaxScale = 8;

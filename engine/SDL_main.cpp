@@ -12,6 +12,7 @@
 #include "desktop/Pads.h"
 #include "desktop/PlayerKeys.h"
 #include "desktop/Settings.h"
+#include "desktop/Recording.h"
 #include "desktop/Switches.h"
 #include "desktop/Wayland.h"
 #include "desktop/WholePixels.h"
@@ -37,7 +38,7 @@ int DrainEvents(int running)
 // The game keys held this frame, from every source the desktop reads.
 static Uint8 GameKeysOfFrame()
 {
-    return ReadPlayerKeys();
+    return KeysOfFrame(ReadPlayerKeys());
 }
 
 void RunFrame(GameEngine* engine, int* running)
@@ -63,13 +64,16 @@ void RunFrame(GameEngine* engine, int* running)
 int SDL_main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
-    const int status = AnswerOptions(options);
+    int status = AnswerOptions(options);
+    if (status >= 0)
+        return status;
+    KeepHighScoreInFile();
+    status = StartReplay(options);
     if (status >= 0)
         return status;
     LoadSettings(options);
     PreparePads();
     PlaceHighScore(EnterGameFolder());
-    KeepHighScoreInFile();
     QuietIdleWaylandProbe();
     HoldDisplay();
     SetVideoEnvironment(settings.scale);
@@ -83,11 +87,12 @@ int SDL_main(int argc, char** argv)
     ApplySettings();
     FramePacer pacer(kFramePeriod);
     int running = 1;
-    while (running == 1) {
+    while (running == 1 && !ReplayOver()) {
         WaitWhilePaused();
         RunFrame(&engine, &running);
-        pacer.Wait();
+        if (PacesFrames())
+            pacer.Wait();
     }
     FinishHighScore();
-    return 0;
+    return EndReplay();
 }

@@ -94,9 +94,10 @@ TEST(AnswerOptions, SaysWhatHelpVersionAndABadArgumentAsk)
 TEST(UsageText, NamesEveryOptionAndSwitchKeyAndTheHighScoreFile)
 {
     const std::string usage = UsageText();
-    for (const char* part : {"--fullscreen", "--window", "--scale N", "--help", "--version", "F11",
-                             "Alt+Enter", "P, Pause", "M ", "Esc", "GameEngine.dat",
-                             "$XDG_DATA_HOME/rockjaw/", "~/.local/share/rockjaw/"})
+    for (const char* part :
+         {"--fullscreen", "--window", "--scale N", "--help", "--version", "F11", "Alt+Enter",
+          "P, Pause", "M ", "Esc", "GameEngine.dat", "$XDG_DATA_HOME/rockjaw/",
+          "~/.local/share/rockjaw/", "--record FILE", "--play FILE", "--timedemo FILE", "best.rjr"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

@@ -1,0 +1,453 @@
+// Replays: the file format, the damaged files, the command line, and a
+// session recorded and played back through the real frame loop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "desktop/GameKeys.h"
+#include "desktop/HighScore.h"
+#include "desktop/Options.h"
+#include "desktop/Recording.h"
+#include "desktop/Replay.h"
+#include "desktop/Switches.h"
+#include "fixtures/ScriptedPlay.h"
+#include "game/Platform.h"
+#include "support/Pictures.h"
+#include "support/Process.h"
+#include "support/Spies.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+std::string Text(const uint8_t* bytes, size_t length)
+{
+    return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+uint32_t CrcOf(const std::string& text)
+{
+    return Crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+TEST(Crc32, MatchesZlibsCheckValues)
+{
+    EXPECT_EQ(CrcOf("123456789"), 0xCBF43926u);
+    EXPECT_EQ(CrcOf(""), 0u);
+    EXPECT_EQ(CrcOf("a"), 0xE8B7BE43u);
+    EXPECT_EQ(CrcOf("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    const std::string zeros(32, '\0');
+    EXPECT_EQ(CrcOf(zeros), 0x190A55ADu);
+    // Continued in two pieces, as in one.
+    const uint32_t first = CrcOf("12345");
+    EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("6789"), 4, first), 0xCBF43926u);
+}
+
+// Seed 0x04030201, high score -2, frames 0x81 (Up and Return) and 0x70 (Q, A, Z).
+const uint8_t kHandBuilt[] = {'R',  'J',  'R',  'E',  'P',  'L',  'A',  'Y',  1,
+                              0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 2,
+                              0,    0,    0,    0x81, 0x70, 0,    0,    0,    0};
+
+std::string HandBuilt()
+{
+    std::string bytes = Text(kHandBuilt, sizeof kHandBuilt);
+    const uint32_t crc = CrcOf(bytes.substr(0, bytes.size() - 4));
+    for (int i = 0; i < 4; ++i)
+        bytes[bytes.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+    return bytes;
+}
+
+TEST(ReplayFormat, WriterMakesTheHandBuiltFileByteForByteAndTheReaderReadsItBack)
+{
+    Replay replay;
+    replay.seed = 0x04030201;
+    replay.highScore = -2;
+    replay.keys = {0x81, 0x70};
+    EXPECT_EQ(EncodeReplay(replay), HandBuilt());
+
+    Replay read;
+    EXPECT_EQ(DecodeReplay(HandBuilt(), &read), "");
+    EXPECT_EQ(read.seed, replay.seed);
+    EXPECT_EQ(read.highScore, replay.highScore);
+    EXPECT_EQ(read.keys, replay.keys);
+}
+
+TEST(ReplayFormat, AnEmptySessionIsHeaderAndCheckOnly)
+{
+    const std::string bytes = EncodeReplay(Replay());
+    EXPECT_EQ(bytes.size(), kReplayHeaderSize + kReplayCrcSize);
+    Replay read;
+    read.keys = {1};
+    EXPECT_EQ(DecodeReplay(bytes, &read), "");
+    EXPECT_TRUE(read.keys.empty());
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<std::string(std::string)> damage; // the hand-built file in, the damaged out
+    const char* fault;                              // a part of the message
+};
+
+class DamagedReplayTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedReplayTest, IsRefusedWithWhatIsWrong)
+{
+    Replay read;
+    const std::string fault = DecodeReplay(GetParam().damage(HandBuilt()), &read);
+    EXPECT_NE(fault.find(GetParam().fault), std::string::npos) << fault;
+}
+
+std::string WithByte(std::string bytes, size_t at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedReplayTest,
+    ::testing::Values(
+        DamageCase{"Empty", [](std::string) { return std::string(); }, "empty"},
+        DamageCase{"MagicCut", [](std::string b) { return b.substr(0, 5); }, "truncated"},
+        DamageCase{"HeaderCut", [](std::string b) { return b.substr(0, 15); }, "truncated"},
+        DamageCase{"CheckCut", [](std::string b) { return b.substr(0, b.size() - 1); },
+                   "truncated"},
+        DamageCase{"FrameCut", [](std::string b) { return b.erase(21, 1); }, "truncated"},
+        DamageCase{"OtherMagic", [](std::string b) { return WithByte(b, 0, 'X'); },
+                   "not a Rockjaw replay"},
+        DamageCase{"Picture", [](std::string) { return std::string("BM\x36\x10\0\0", 6); },
+                   "not a Rockjaw replay"},
+        DamageCase{"Version2", [](std::string b) { return WithByte(b, 8, 2); }, "version 2"},
+        DamageCase{"Version0", [](std::string b) { return WithByte(b, 8, 0); }, "version 0"},
+        DamageCase{"CountTooLarge", [](std::string b) { return WithByte(b, 17, 3); },
+                   "names 3 frames but holds 2"},
+        DamageCase{"CountHuge", [](std::string b) { return WithByte(b, 20, '\xFF'); }, "truncated"},
+        DamageCase{"CountTooSmall", [](std::string b) { return WithByte(b, 17, 1); },
+                   "names 1 frames but holds 2"},
+        DamageCase{"KeyFlipped", [](std::string b) { return WithByte(b, 22, 0x71); }, "CRC"},
+        DamageCase{"SeedFlipped", [](std::string b) { return WithByte(b, 9, 0); }, "CRC"},
+        DamageCase{"CrcFlipped", [](std::string b) { return WithByte(b, b.size() - 1, '\x55'); },
+                   "CRC"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+// The program refuses a bad replay at once, with one line naming the file.
+struct BadFileCase {
+    const char* name;
+    std::function<void(const std::string&)> make; // makes the file at the path
+    const char* fault;
+};
+
+class BadReplayFileTest : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadReplayFileTest, TheProgramSaysSoInOneLineWithStatusOne)
+{
+    GameFolder folder;
+    const std::string path = folder.path + "/run.rjr";
+    GetParam().make(path);
+    Replay read;
+    EXPECT_NE(ReadReplayFile(path.c_str(), &read).find(GetParam().fault), std::string::npos);
+    for (const char* option : {"--play", "--timedemo"}) {
+        const ProcessResult run = RunProgram({ROCKJAW_BINARY, option, path}, folder.path, 10);
+        ASSERT_TRUE(run.exited) << option << " waited on the file";
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_EQ(run.errors, "rockjaw: cannot play \"" + path +
+                                  "\": " + ReadReplayFile(path.c_str(), &read) + "\n")
+            << option;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadReplayFileTest,
+    ::testing::Values(
+        BadFileCase{"Missing", [](const std::string&) {}, "No such file"},
+        BadFileCase{"Folder", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "folder"},
+        BadFileCase{"Fifo", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
+                    "not a plain file"},
+        BadFileCase{"Empty", [](const std::string& p) { WriteFile(p, ""); }, "empty"},
+        BadFileCase{"Damaged",
+                    [](const std::string& p) { WriteFile(p, WithByte(HandBuilt(), 22, 0)); },
+                    "CRC"}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+
+TEST(BadReplayFile, AnUnreadableFileSaysSo)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    GameFolder folder;
+    const std::string path = folder.path + "/run.rjr";
+    WriteFile(path, HandBuilt());
+    chmod(path.c_str(), 0);
+    Replay read;
+    EXPECT_EQ(ReadReplayFile(path.c_str(), &read), "Permission denied");
+}
+
+bool AppearsWithin(const std::string& path, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (access(path.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class RecordingEndTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RecordingEndTest, TheSignalEndsTheGameAndTheRecordingIsWritten)
+{
+    GameFolder folder;
+    const std::string mark = folder.path + "/.first-flip";
+    const std::string errors = folder.path + "/.stderr";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const pid_t child = StartProgram(
+        {ROCKJAW_BINARY, "--record", "run.rjr"}, folder.path, errors,
+        {std::string("LD_PRELOAD=") + ROCKJAW_FIRST_FLIP_PROBE, "ROCKJAW_FIRST_FLIP=" + mark,
+         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+    ASSERT_TRUE(AppearsWithin(mark, 20)) << "the first frame";
+    kill(child, GetParam());
+    const ProcessResult run = AwaitProgram(child, errors, 10);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    Replay replay;
+    ASSERT_EQ(ReadReplayFile((folder.path + "/run.rjr").c_str(), &replay), "");
+    EXPECT_GE(replay.keys.size(), 1u);
+    EXPECT_EQ(replay.highScore, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RecordingEndTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGTERM ? "Term" : "Int";
+                         });
+
+TEST(RecordingEnd, AFolderThatCannotHoldTheFileIsRefusedBeforePlay)
+{
+    GameFolder folder;
+    mkdir("taken.rjr", 0755);
+    for (const char* file : {"/no/such/folder/run.rjr", "taken.rjr"}) {
+        const ProcessResult run = RunProgram({ROCKJAW_BINARY, "--record", file}, folder.path, 10);
+        ASSERT_TRUE(run.exited) << file;
+        EXPECT_EQ(run.status, 1) << file;
+        EXPECT_EQ(run.errors.rfind(std::string("rockjaw: cannot record to \"") + file + "\": ", 0),
+                  0u)
+            << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
+}
+
+struct ReplayOptionCase {
+    const char* name;
+    std::vector<const char*> args;
+    int replay;
+    const char* file;
+    const char* error; // a part of the refusal, or "" for none
+};
+
+class ReplayOptionsTest : public ::testing::TestWithParam<ReplayOptionCase> {};
+
+TEST_P(ReplayOptionsTest, ReadsTheReplayOptions)
+{
+    std::vector<const char*> argv = {"rockjaw"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    const Options options = ParseOptions(static_cast<int>(argv.size()), argv.data());
+    if (GetParam().error[0] == '\0') {
+        EXPECT_EQ(options.error, "");
+        EXPECT_EQ(options.replay, GetParam().replay);
+        EXPECT_EQ(options.replayFile, GetParam().file);
+    } else {
+        EXPECT_NE(options.error.find(GetParam().error), std::string::npos) << options.error;
+        EXPECT_NE(options.error.find("--help"), std::string::npos) << options.error;
+        EXPECT_EQ(AnswerOptions(options), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ReplayOptionsTest,
+    ::testing::Values(
+        ReplayOptionCase{"Record", {"--record", "a.rjr"}, kRecordReplay, "a.rjr", ""},
+        ReplayOptionCase{"Play", {"--play=b.rjr"}, kPlayReplay, "b.rjr", ""},
+        ReplayOptionCase{"Timedemo", {"--timedemo", "c"}, kTimeReplay, "c", ""},
+        ReplayOptionCase{
+            "RecordFullscreen", {"--fullscreen", "--record", "a"}, kRecordReplay, "a", ""},
+        ReplayOptionCase{"RecordMissing", {"--record"}, 0, "", "'--record' needs a FILE"},
+        ReplayOptionCase{"PlayMissing", {"--play"}, 0, "", "'--play' needs a FILE"},
+        ReplayOptionCase{"TimedemoEmpty", {"--timedemo="}, 0, "", "'--timedemo' needs a FILE"},
+        ReplayOptionCase{
+            "TwoReplays", {"--record", "a", "--play", "b"}, 0, "", "cannot be used together"},
+        ReplayOptionCase{"TwoFiles", {"--play", "a", "b"}, 0, "", "'b'"}),
+    [](const ::testing::TestParamInfo<ReplayOptionCase>& info) { return info.param.name; });
+
+TEST(TimedemoLine, SaysFramesTimeRateScoreAndHighScore)
+{
+    EXPECT_EQ(TimedemoLine(3600, 1.2, 40, 55),
+              "3600 frames in 1.200 s (3000 frames a second); score 40, high score 55");
+    EXPECT_EQ(TimedemoLine(0, 0, 0, -3),
+              "0 frames in 0.000 s (0 frames a second); score 0, high score -3");
+}
+
+// What a frame leaves: the world's state and the display's pixels.
+struct FrameTrace {
+    std::string state;
+    size_t pixels; // a hash of the display's rows
+    size_t sounds;
+};
+
+std::string WorldState()
+{
+    std::string state;
+    for (int value : {maxbugs, NumBug, GameOver, fFrame, points, reduce, bugC, HighScore})
+        state += std::to_string(value) + ",";
+    for (const class Bug& bug : Bug)
+        for (int value : {bug.state, bug.x, bug.y, bug.type, bug.dx, bug.dy, bug.patrolRight})
+            state += std::to_string(value) + ",";
+    for (const Boulder* row : BoulderRows)
+        for (int value : {row->state, row->leftX, row->rightX, row->y, row->leftSpeed,
+                          row->rightSpeed, row->delay})
+            state += std::to_string(value) + ",";
+    return state;
+}
+
+size_t PixelHash(const SDL_Surface* screen)
+{
+    const size_t rowBytes = screen->w * screen->format->BytesPerPixel;
+    std::string rows;
+    for (int y = 0; y < screen->h; ++y)
+        rows.append(static_cast<const char*>(screen->pixels) + y * screen->pitch, rowBytes);
+    return std::hash<std::string>()(rows);
+}
+
+FrameTrace TraceFrame()
+{
+    return {WorldState(), PixelHash(Engine()->screen), SoundsPlayed().size()};
+}
+
+unsigned FixedSeed()
+{
+    return 20261213;
+}
+
+void HighScoreOfSeven(int* value)
+{
+    *value = 7;
+}
+
+// Start-up's two calls to the platform, as GameStart makes them.
+void StartUp()
+{
+    std::srand(platform.seed());
+    platform.loadHighScore(&HighScore);
+}
+
+class ReplayRoundTrip : public WorldTest {
+protected:
+    void TearDown() override
+    {
+        session = Session();
+        platform = {MillisecondTicks, LoadHighScore, SaveHighScore};
+        OnHighScoreWritten(nullptr);
+        ReleaseAllKeys();
+    }
+};
+
+const int kSessionFrames = 600; // a game that scores
+
+TEST_F(ReplayRoundTrip, PlaybackRepeatsEveryFrameStateAndPixelAndTheFinalScore)
+{
+    platform.seed = FixedSeed;
+    platform.loadHighScore = HighScoreOfSeven;
+    RecordSession();
+    StartUp();
+    std::vector<FrameTrace> recorded;
+    for (int frame = 0; frame < kSessionFrames; ++frame) {
+        WriteGameKeys(SDL_GetKeyState(nullptr), ScriptedKeys(frame));
+        StepFrame();
+        recorded.push_back(TraceFrame());
+    }
+    const int score = points, highScore = HighScore;
+    ASSERT_GT(highScore, 7) << "the script scores in this session";
+    const Replay replay = session.replay;
+    EXPECT_EQ(replay.seed, FixedSeed());
+    EXPECT_EQ(replay.highScore, 7);
+    ASSERT_EQ(replay.keys.size(), static_cast<size_t>(kSessionFrames));
+
+    // Back to start-up, with the keyboard pressing keys the replay must hide.
+    ResetWorld();
+    SoundsPlayed().clear();
+    std::srand(1);
+    Press(SDLK_DOWN);
+    Press(SDLK_a);
+    Press(SDLK_RETURN);
+    PlaySession(replay, kTimeReplay);
+    StartUp();
+    for (int frame = 0; frame < kSessionFrames; ++frame) {
+        ASSERT_FALSE(ReplayOver()) << "frame " << frame;
+        StepFrame();
+        const FrameTrace played = TraceFrame();
+        ASSERT_EQ(played.state, recorded[frame].state) << "frame " << frame;
+        ASSERT_EQ(played.sounds, recorded[frame].sounds) << "frame " << frame;
+        ASSERT_EQ(played.pixels, recorded[frame].pixels) << "frame " << frame;
+    }
+    EXPECT_TRUE(ReplayOver()) << session.played << " of " << session.replay.keys.size()
+                              << " frames";
+    EXPECT_EQ(points, score);
+    EXPECT_EQ(HighScore, highScore);
+    EXPECT_EQ(SDL_GetKeyState(nullptr)[SDLK_a], 1) << "the keyboard's own state is put back";
+}
+
+TEST_F(ReplayRoundTrip, PausedFramesAreNotRecorded)
+{
+    RecordSession();
+    StartUp();
+    StartGame();
+    StepFrames(3);
+    SetPaused(1);
+    StepFrames(4);
+    SetPaused(0);
+    StepFrames(2);
+    EXPECT_EQ(session.replay.keys.size(), 5u);
+}
+
+TEST_F(ReplayRoundTrip, ANewHighScoreKeepsTheSessionSoFarAsBestBesideTheFile)
+{
+    KeepHighScoreInFile();
+    RecordSession();
+    StartUp();
+    Press(SDLK_RIGHT);
+    StepFrames(5);
+    SaveHighScore(30);
+    Replay best;
+    ASSERT_EQ(ReadReplayFile(kBestReplayFile, &best), "");
+    EXPECT_EQ(best.keys, std::vector<uint8_t>(5, 1 << 3));
+    EXPECT_EQ(best.seed, session.replay.seed);
+
+    StepFrames(5);
+    SaveHighScore(20); // the file holds more: nothing is written
+    ASSERT_EQ(ReadReplayFile(kBestReplayFile, &best), "");
+    EXPECT_EQ(best.keys.size(), 5u);
+    SaveHighScore(40);
+    ASSERT_EQ(ReadReplayFile(kBestReplayFile, &best), "");
+    EXPECT_EQ(best.keys.size(), 10u);
+}
+
+TEST_F(ReplayRoundTrip, PlaybackNeitherReadsNorWritesTheHighScoreFile)
+{
+    WriteFile(kHighScoreFile, "500");
+    KeepHighScoreInFile();
+    Replay replay;
+    replay.highScore = 12;
+    PlaySession(replay, kPlayReplay);
+    StartUp();
+    EXPECT_EQ(HighScore, 12);
+    platform.saveHighScore(900);
+    EXPECT_EQ(ReadFile(kHighScoreFile), "500");
+    EXPECT_NE(access(kBestReplayFile, F_OK), 0);
+}
+
+} // namespace
