@@ -4,14 +4,14 @@
 #include "desktop/Display.h"
 #include "desktop/FramePacer.h"
 #include "desktop/GameFolder.h"
-#include "desktop/GameKeys.h"
 #include "desktop/HighScore.h"
 #include "desktop/HighScorePath.h"
 #include "desktop/Options.h"
-#include "desktop/Switches.h"
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
+#include "platform/GameKeys.h"
+#include "platform/Switches.h"
 
 int DrainEvents(int running)
 {

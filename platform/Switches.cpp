@@ -1,4 +1,4 @@
-#include "desktop/Switches.h"
+#include "platform/Switches.h"
 
 #include <SDL_mixer.h>
 
