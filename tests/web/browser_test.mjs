@@ -258,6 +258,13 @@ await check('P pauses: the canvas stands still', async () => {
     await page.keyboard.press('KeyP');
     await waitFor('play again', (seen) => !seen.shows.paused && seen.hash !== first.hash);
 });
+await check('losing the page\'s focus pauses a game', async () => {
+    await waitFor('play', (seen) => seen.shows.scoreLabel && !seen.shows.paused && !seen.shows.gameOver);
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+    await waitFor('PAUSED', (seen) => seen.shows.paused);
+    await page.keyboard.press('KeyP');
+    await waitFor('play again', (seen) => !seen.shows.paused);
+});
 await page.close();
 
 await check('storage blocked: the game plays, and says the score is not kept', async () => {
