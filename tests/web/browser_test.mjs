@@ -51,6 +51,9 @@ const marks = {
     paused: pixelList(desktop('paused')),
 };
 
+// While set, the game's packed files are served spoilt (all zeros).
+let spoilFiles = false;
+
 const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://127.0.0.1').pathname;
@@ -61,6 +64,8 @@ const server = http.createServer((request, response) => {
             response.end();
             return;
         }
+        if (spoilFiles && name === '/rockjaw.data')
+            bytes.fill(0);
         response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
         response.end(bytes);
     });
@@ -289,6 +294,21 @@ await check('no WebAssembly: a plain message', async () => {
     });
     const note = await noteText();
     if (!/needs a browser that runs WebAssembly/.test(note))
+        throw new Error(`the page says ${JSON.stringify(note)}`);
+    await page.close();
+});
+
+await check('spoilt files: a plain message, not a blank page', async () => {
+    spoilFiles = true;
+    await openPage();
+    const deadline = Date.now() + kDeadlineMs;
+    let note = await noteText();
+    while (!/could not start/.test(note) && Date.now() < deadline) {
+        await new Promise((tick) => setTimeout(tick, 50));
+        note = await noteText();
+    }
+    spoilFiles = false;
+    if (!/could not start/.test(note))
         throw new Error(`the page says ${JSON.stringify(note)}`);
     await page.close();
 });
