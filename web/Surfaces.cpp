@@ -137,20 +137,21 @@ extern "C" int SDL_FillRect(SDL_Surface* surface, const SDL_Rect* rect, Uint32 c
     return 0;
 }
 
-// SDL's blend of one channel at a surface's alpha, rounded as SDL does.
-static Uint32 BlendChannel(Uint32 source, Uint32 target, Uint32 alpha)
-{
-    Uint32 mixed = (source - target) * alpha + ((target << 8) - target);
-    mixed += 1;
-    mixed += mixed >> 8;
-    return (mixed >> 8) & 0xFF;
-}
+// SDL's blends at a surface's alpha on 32-bit pixels: its exact half and
+// half for 128 (the pause's shade), its general rule for the rest.
+static const Uint8 kHalfAlpha = 128;
 
 static Uint32 Blend(Uint32 source, Uint32 target, Uint32 alpha)
 {
+    if (alpha == kHalfAlpha)
+        return kOpaque |
+               ((((source & 0xFEFEFE) + (target & 0xFEFEFE)) >> 1) + (source & target & 0x010101));
     Uint32 result = kOpaque;
-    for (int shift = 0; shift < 24; shift += 8)
-        result |= BlendChannel(source >> shift & 0xFF, target >> shift & 0xFF, alpha) << shift;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int from = source >> shift & 0xFF, to = target >> shift & 0xFF;
+        result |= static_cast<Uint32>((to + (((from - to) * static_cast<int>(alpha)) >> 8)) & 0xFF)
+                  << shift;
+    }
     return result;
 }
 

@@ -36,10 +36,13 @@ function pixelList(text) {
 const frames = desktop('frames', kSeed, kPlayFrames).trim().split('\n');
 const titleHash = Number(frames[0].split(' ')[1]);
 const playFrameOfHash = new Map();
+const pausedFrameOfHash = new Map();
 for (const line of frames.slice(1)) {
-    const [, frame, hash] = line.split(' ');
+    const [, frame, hash, paused] = line.split(' ');
     if (!playFrameOfHash.has(Number(hash)))
         playFrameOfHash.set(Number(hash), Number(frame));
+    if (!pausedFrameOfHash.has(Number(paused)))
+        pausedFrameOfHash.set(Number(paused), Number(frame));
 }
 const marks = {
     scoreLabel: pixelList(desktop('text', 600, 0, 'Score:')),
@@ -218,6 +221,20 @@ await check('Enter starts a game: the HUD, and a playing frame the desktop draws
     console.log(`the canvas matched the desktop's playing frame ${playFrameOfHash.get(seen.hash)}`);
 });
 
+await check('P pauses: the canvas stands still, dimmed as on the desktop', async () => {
+    await waitFor('play', (seen) => seen.shows.scoreLabel && !seen.shows.gameOver);
+    await page.keyboard.press('KeyP');
+    const first = await waitFor('PAUSED', (seen) => seen.shows.paused);
+    await waitForAnimationFrames(60);
+    const second = await look();
+    if (second.hash !== first.hash)
+        throw new Error('the paused canvas changed within a second');
+    await page.keyboard.press('KeyP');
+    await waitFor('play again', (seen) => !seen.shows.paused && seen.hash !== first.hash);
+    if (!pausedFrameOfHash.has(first.hash))
+        throw new Error('the paused screen differs from every one the desktop draws');
+    console.log(`the paused canvas matched the desktop's, over playing frame ${pausedFrameOfHash.get(first.hash)}`);
+});
 await check('Q and Z crush bugs: the score rises above 0', async () => {
     await page.keyboard.down('KeyQ');
     await page.keyboard.down('KeyZ');
@@ -252,17 +269,6 @@ await check('the best score survives a reload', async () => {
     console.log(`the high score ${stored} came back after the reload`);
 });
 
-await check('P pauses: the canvas stands still', async () => {
-    await waitFor('play', (seen) => seen.shows.scoreLabel && !seen.shows.gameOver);
-    await page.keyboard.press('KeyP');
-    const first = await waitFor('PAUSED', (seen) => seen.shows.paused);
-    await waitForAnimationFrames(60);
-    const second = await look();
-    if (second.hash !== first.hash)
-        throw new Error('the paused canvas changed within a second');
-    await page.keyboard.press('KeyP');
-    await waitFor('play again', (seen) => !seen.shows.paused && seen.hash !== first.hash);
-});
 await check('losing the page\'s focus pauses a game', async () => {
     await waitFor('play', (seen) => seen.shows.scoreLabel && !seen.shows.paused && !seen.shows.gameOver);
     await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));

@@ -2,9 +2,10 @@
 // build's canvas to, drawn by the real engine under SDL's dummy driver in the
 // game folder:
 //   desktop_frames FOLDER frames SEED COUNT
-//     "title HASH", then "play K HASH" for the K-th frame from the one whose
-//     Enter starts the game (no other key held); HASH is FNV-1a over each
-//     pixel's red, green and blue, row by row.
+//     "title HASH", then "play K HASH PAUSED" for the K-th frame from the one
+//     whose Enter starts the game (no other key held), PAUSED that frame as
+//     the pause shows it; a hash is FNV-1a over each pixel's red, green and
+//     blue, row by row.
 //   desktop_frames FOLDER text X Y TEXT    the pixels DText draws there
 //   desktop_frames FOLDER number X Y VALUE the pixels DrawNum draws there
 //   desktop_frames FOLDER paused           the pixels the pause writes
@@ -75,7 +76,11 @@ static void PrintFrames(GameEngine* engine, int count)
     std::printf("title %u\n", Hash(Rgb(engine->screen)));
     for (int frame = 1; frame <= count; ++frame) {
         RunFrame(engine, frame == 1 ? kReturnHeld : 0);
-        std::printf("play %d %u\n", frame, Hash(Rgb(engine->screen)));
+        const uint32_t played = Hash(Rgb(engine->screen));
+        SetPaused(1);
+        DrawSwitchMarks(engine);
+        SetPaused(0);
+        std::printf("play %d %u %u\n", frame, played, Hash(Rgb(engine->screen)));
     }
 }
 
