@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop/GameKeys.h"
 #include "desktop/Recording.h"
 #include "desktop/SafeFile.h"
 #include "engine/GameEngine.h"
@@ -15,6 +14,7 @@
 #include "fixtures/ScriptedPlay.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"
+#include "platform/GameKeys.h"
 
 static unsigned seed = 0;
 

@@ -3,12 +3,12 @@
 
 #include <chrono>
 
+#include "platform/FrameRate.h"
+
 // Holds the frame loop at a steady rate: every speed in the game is counted
 // per frame. Deadlines lie whole periods after an anchor, so the rate does not
 // drift; a frame that overruns by more than a period moves the anchor instead
 // of making the following frames race to catch up.
-// Every speed and delay of the game is counted in frames of this length.
-const int kFramesPerSecond = 60;
 const std::chrono::nanoseconds kFramePeriod(1000000000 / kFramesPerSecond);
 
 class FramePacer {

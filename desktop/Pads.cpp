@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #include "desktop/Settings.h"
-#include "desktop/Switches.h"
+#include "engine/GameEngine.h"
 #include "game/MainFile.h"
+#include "platform/Switches.h"
 
 const int kEnterBit = 7;
 // Enough for any couch; more are left closed.
@@ -221,4 +222,14 @@ int PadsChanged()
 void ClosePads()
 {
     StopJoysticks();
+}
+
+// On the title, under its line for the arrow keys.
+const int kPadMarkX = 400;
+const int kPadMarkY = 500;
+
+void DrawPadMark(GameEngine* engine)
+{
+    if (GameOver == 2 && PadsOpen())
+        engine->DText("Pad Connected - Press Start", kPadMarkX, kPadMarkY, 0);
 }

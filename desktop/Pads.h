@@ -1,6 +1,8 @@
 #ifndef ROCKJAW_DESKTOP_PADS_H
 #define ROCKJAW_DESKTOP_PADS_H
 
+class GameEngine;
+
 #include <SDL.h>
 
 // Game pads, as sdl12-compat shows every pad SDL2 knows when asked to (one
@@ -74,6 +76,9 @@ int PadsChanged();
 
 // The number of pads open.
 int PadsOpen();
+
+// On the title, while a pad is open, a line that says so and how to start.
+void DrawPadMark(GameEngine* engine);
 
 // The game keys every open pad holds, together.
 Uint8 ReadPads();

@@ -1,8 +1,8 @@
 #include "desktop/PlayerKeys.h"
 
-#include "desktop/GameKeys.h"
 #include "desktop/Pads.h"
 #include "desktop/Settings.h"
+#include "platform/GameKeys.h"
 
 Uint8 ReadBoundKeys(const Uint8* keys, const SDLKey* bound)
 {

@@ -16,7 +16,7 @@
 
 #include "desktop/Options.h"
 #include "desktop/SafeFile.h"
-#include "desktop/Switches.h"
+#include "platform/Switches.h"
 
 Settings settings;
 
@@ -257,12 +257,19 @@ void LoadSettings(const Options& options)
         std::fprintf(stderr, "rockjaw: the settings file \"%s\": %s\n", store.path.c_str(),
                      problem.c_str());
     store.stored = settings;
+    UseSettingsSwitchKeys();
     if (options.screenChosen)
         settings.fullscreen = options.fullscreen;
     if (options.scale != 0 && options.scale != store.stored.scale && !store.path.empty()) {
         store.stored.scale = settings.scale = options.scale;
         SaveStored();
     }
+}
+
+void UseSettingsSwitchKeys()
+{
+    switches.pauseKey = settings.keys[kPauseAction];
+    switches.muteKey = settings.keys[kMuteAction];
 }
 
 void ApplySettings()

@@ -81,6 +81,9 @@ void LoadSettings(const Options& options);
 // After the window opens: fullscreen and mute as chosen.
 void ApplySettings();
 
+// Makes the settings' pause and mute keys the switches' own.
+void UseSettingsSwitchKeys();
+
 // Called when the player toggles fullscreen or the sound: saves the file when
 // a choice differs from what it holds. A failed save is reported once.
 void RememberSwitches();

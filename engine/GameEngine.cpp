@@ -21,10 +21,24 @@ Uint32 Magenta(const SDL_Surface* picture)
     return SDL_MapRGB(picture->format, 255, 0, 255);
 }
 
+// SDL 1.2 keeps a picture's key in its format. The browser's SDL keeps it
+// elsewhere, where setting it again costs nothing: the format there has no
+// such field, and the key reads as not held.
+template <class Format>
+static auto HoldsKey(const Format* format, Uint32 key, int) -> decltype(format->colorkey == key)
+{
+    return format->colorkey == key;
+}
+
+template <class Format> static bool HoldsKey(const Format*, Uint32, long)
+{
+    return false;
+}
+
 void SetColorKey(SDL_Surface* picture, Uint32 key)
 {
     // Setting the same key again would only make SDL rebuild its blit mapping.
-    if ((picture->flags & SDL_SRCCOLORKEY) && picture->format->colorkey == key)
+    if ((picture->flags & SDL_SRCCOLORKEY) && HoldsKey(picture->format, key, 0))
         return;
     SDL_SetColorKey(picture, SDL_SRCCOLORKEY, key);
 }

@@ -5,7 +5,6 @@
 #include "desktop/DisplayHold.h"
 #include "desktop/FramePacer.h"
 #include "desktop/GameFolder.h"
-#include "desktop/GameKeys.h"
 #include "desktop/HighScore.h"
 #include "desktop/HighScorePath.h"
 #include "desktop/Options.h"
@@ -13,12 +12,13 @@
 #include "desktop/PlayerKeys.h"
 #include "desktop/Recording.h"
 #include "desktop/Settings.h"
-#include "desktop/Switches.h"
 #include "desktop/Wayland.h"
 #include "desktop/WholePixels.h"
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
+#include "platform/GameKeys.h"
+#include "platform/Switches.h"
 
 int DrainEvents(int running)
 {
@@ -29,6 +29,7 @@ int DrainEvents(int running)
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
             running = 0;
         HandleSwitchEvent(event);
+        RememberSwitches();
     }
     if (HandlePads())
         running = 0;
@@ -58,7 +59,20 @@ void RunFrame(GameEngine* engine, int* running)
     }
     UnpauseUnlessPlaying();
     DrawSwitchMarks(engine);
+    DrawPadMark(engine);
     SDL_Flip(engine->screen);
+}
+
+// SDL_WaitEvent looks a hundred times a second, which alone costs a paused
+// game over 1 % of a core; twenty times is quick enough to answer a key.
+const Uint32 kPausedLookMs = 50;
+
+void WaitWhilePaused()
+{
+    while ((switches.paused || switches.hidden) && !SDL_PollEvent(nullptr) && !PadsChanged()) {
+        SDL_Delay(kPausedLookMs);
+        WatchPads(); // a pad plugged back in can resume the game
+    }
 }
 
 int SDL_main(int argc, char** argv)

@@ -11,6 +11,11 @@ int DrainEvents(int running);
 // marks, flip. A paused pass drains the events and shows the paused screen.
 void RunFrame(GameEngine* engine, int* running);
 
+// A paused game, or a window nobody can see, draws nothing until something
+// happens: blocks until an event is pending or a pad comes or goes, and
+// returns at once otherwise.
+void WaitWhilePaused();
+
 int SDL_main(int argc, char** argv);
 
 #endif

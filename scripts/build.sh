@@ -1,15 +1,25 @@
 #!/bin/sh
 # Set-up and build. `build.sh play` installs and builds only what playing
 # needs (the program and its files, in build/); `build.sh test [FOLDER [CMAKE
-# OPTIONS]]` installs everything and builds the tests and the benchmark too.
+# OPTIONS]]` installs everything and builds the tests and the benchmark too;
+# `build.sh web [FOLDER [CMAKE OPTIONS]]` builds the browser build into
+# build-web/, its pictures drawn by the native generator of build/.
 set -eu
 cd "$(dirname "$0")/.."
 what="${1:-play}"
 ./scripts/setup.sh "$what"
 build="${2:-build}"
+[ "$what" = web ] && build="${2:-build-web}"
 # dash ends the script on a shift past the end, so only what is there.
 if [ $# -ge 2 ]; then shift 2; else shift $#; fi
-if [ "$what" = play ]; then
+if [ "$what" = web ]; then
+    [ -f build/CMakeCache.txt ] ||
+        cmake -S . -B build -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF
+    cmake --build build -j "$(nproc)" --target rockjaw_assets
+    emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
+        -DROCKJAW_ASSET_TOOL="$PWD/build/tools/rockjaw_assets" "$@"
+    cmake --build "$build" -j "$(nproc)"
+elif [ "$what" = play ]; then
     cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF "$@"
     cmake --build "$build" -j "$(nproc)" --target rockjaw
 else

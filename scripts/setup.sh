@@ -1,13 +1,17 @@
 #!/bin/sh
 # Installs the Debian 12 packages that are missing: those for building and
-# playing ("play", the default), or those and the ones the tests need ("test").
+# playing ("play", the default), those and emscripten for the browser build
+# ("web"), or those and the ones the tests need ("test"). The browser tests
+# also need npm: Debian's where none is present (a newer node from elsewhere
+# brings its own, and Debian's npm cannot be installed beside it).
 set -eu
 here="$(dirname "$0")"
 case "${1:-play}" in
 play) lists="$here/packages-play.txt" ;;
+web) lists="$here/packages-play.txt $here/packages-web.txt" ;;
 test) lists="$here/packages-play.txt $here/packages-test.txt" ;;
 *)
-    echo "usage: $0 [play|test]" >&2
+    echo "usage: $0 [play|web|test]" >&2
     exit 2
     ;;
 esac
@@ -19,6 +23,9 @@ for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         missing="$missing $package"
 done
+if [ "${1:-play}" = test ] && ! command -v npm >/dev/null 2>&1; then
+    missing="$missing nodejs npm"
+fi
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then

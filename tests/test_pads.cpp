@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/GameKeys.h"
 #include "desktop/Pads.h"
 #include "desktop/PlayerKeys.h"
 #include "desktop/Settings.h"
-#include "desktop/Switches.h"
+#include "platform/GameKeys.h"
+#include "platform/Switches.h"
 #include "support/Draws.h"
 #include "support/Events.h"
 #include "support/TestWorld.h"

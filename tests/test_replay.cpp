@@ -12,14 +12,14 @@
 #include <functional>
 #include <thread>
 
-#include "desktop/GameKeys.h"
 #include "desktop/HighScore.h"
 #include "desktop/Options.h"
 #include "desktop/Recording.h"
 #include "desktop/Replay.h"
-#include "desktop/Switches.h"
 #include "fixtures/ScriptedPlay.h"
 #include "game/Platform.h"
+#include "platform/GameKeys.h"
+#include "platform/Switches.h"
 #include "support/Pictures.h"
 #include "support/Process.h"
 #include "support/Spies.h"

@@ -10,7 +10,7 @@
 
 #include "desktop/Options.h"
 #include "desktop/Settings.h"
-#include "desktop/Switches.h"
+#include "platform/Switches.h"
 #include "support/Events.h"
 #include "support/TestWorld.h"
 
@@ -121,6 +121,7 @@ protected:
     {
         KeepSettingsIn("");
         settings = Settings();
+        UseSettingsSwitchKeys();
         SetMuted(0);
         if (Engine()->screen->flags & SDL_FULLSCREEN)
             ToggleFullscreen();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "desktop/Switches.h"
 #include "engine/SDL_main.h"
+#include "platform/Switches.h"
 #include "support/Events.h"
 #include "support/Pictures.h"
 #include "support/Spies.h"

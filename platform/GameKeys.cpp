@@ -1,4 +1,4 @@
-#include "desktop/GameKeys.h"
+#include "platform/GameKeys.h"
 
 #include "game/MainFile.h"
 

@@ -1,11 +1,12 @@
-#ifndef ROCKJAW_DESKTOP_GAMEKEYS_H
-#define ROCKJAW_DESKTOP_GAMEKEYS_H
+#ifndef ROCKJAW_PLATFORM_GAMEKEYS_H
+#define ROCKJAW_PLATFORM_GAMEKEYS_H
 
 #include <SDL.h>
 
 // The eight keys HandleKeys reads, as one byte a frame: bit 0 Up, 1 Down,
 // 2 Left, 3 Right, 4 Q, 5 A, 6 Z, 7 Return. Whatever the desktop adds to the
-// keyboard (another device, a recording) reaches the game as such a byte.
+// keyboard (another device, a recording) reaches the game as such a byte;
+// every platform, the desktop and the browser, hands the game its keys so.
 const int kGameKeyCount = 8;
 extern const SDLKey kGameKeys[kGameKeyCount];
 

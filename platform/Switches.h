@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_DESKTOP_SWITCHES_H
-#define ROCKJAW_DESKTOP_SWITCHES_H
+#ifndef ROCKJAW_PLATFORM_SWITCHES_H
+#define ROCKJAW_PLATFORM_SWITCHES_H
 
 #include <SDL.h>
 
@@ -12,11 +12,14 @@ struct Switches {
     int muted = 0;
     int hidden = 0; // the window is minimized: nothing is drawn, nothing moves
     SDL_Surface* pausedPicture = nullptr; // the paused screen as first shown
+    SDLKey pauseKey = SDLK_p;             // the desktop's settings may name others
+    SDLKey muteKey = SDLK_m;
 };
 extern Switches switches;
 
-// Acts on one drained event: F11 or Alt+Enter toggles fullscreen, P or Pause
-// pauses and resumes a game, losing the keyboard focus pauses it, M mutes;
+// Acts on one drained event: F11 or Alt+Enter toggles fullscreen, the pause
+// key (P) or Pause pauses and resumes a game, losing the keyboard focus pauses
+// it, the mute key (M) mutes;
 // the window minimized and shown again hides and shows the game.
 void HandleSwitchEvent(const SDL_Event& event);
 
@@ -27,10 +30,6 @@ void UnpauseUnlessPlaying();
 // Adds to a finished frame what the switches show: the paused screen over the
 // world as last drawn, and a mark while the sound is off.
 void DrawSwitchMarks(GameEngine* engine);
-
-// A paused game, or a window nobody can see, draws nothing until something
-// happens: blocks until an event is pending, and returns at once otherwise.
-void WaitWhilePaused();
 
 void SetMuted(int muted);
 void SetPaused(int paused);

@@ -1,21 +1,16 @@
-#include "desktop/Switches.h"
+#include "platform/Switches.h"
 
 #include <SDL_mixer.h>
 
 #include <cstring>
 
 #include "actors/Geometry.h"
-#include "desktop/Pads.h"
-#include "desktop/Settings.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
 
 Switches switches;
 
 const Uint8 kPausedShade = 128; // the paused world shows at half brightness
-// On the title, under its line for the arrow keys.
-const int kPadMarkX = 400;
-const int kPadMarkY = 500;
 
 void ToggleFullscreen()
 {
@@ -70,13 +65,12 @@ void HandleSwitchEvent(const SDL_Event& event)
         ToggleFullscreen();
     if (IsKeyPress(event, SDLK_RETURN) && (event.key.keysym.mod & KMOD_ALT))
         ToggleFullscreenForAltEnter();
-    if (IsKeyPress(event, settings.keys[kMuteAction]))
+    if (IsKeyPress(event, switches.muteKey))
         SetMuted(!switches.muted);
-    if (IsKeyPress(event, settings.keys[kPauseAction]) || IsKeyPress(event, SDLK_PAUSE))
+    if (IsKeyPress(event, switches.pauseKey) || IsKeyPress(event, SDLK_PAUSE))
         SetPaused(!switches.paused && GameOver == 0);
     if (IsFocusLoss(event) && GameOver == 0)
         SetPaused(1);
-    RememberSwitches();
     if (IsVisibilityChange(event))
         switches.hidden = event.active.gain == 0;
 }
@@ -126,18 +120,4 @@ void DrawSwitchMarks(GameEngine* engine)
         DrawPaused(engine);
     if (switches.muted && GameOver != 2)
         engine->DText("Muted", 0, kFieldHeight - kGlyphSize - 4, 0);
-    if (GameOver == 2 && PadsOpen())
-        engine->DText("Pad Connected - Press Start", kPadMarkX, kPadMarkY, 0);
-}
-
-// SDL_WaitEvent looks a hundred times a second, which alone costs a paused
-// game over 1 % of a core; twenty times is quick enough to answer a key.
-const Uint32 kPausedLookMs = 50;
-
-void WaitWhilePaused()
-{
-    while ((switches.paused || switches.hidden) && !SDL_PollEvent(nullptr) && !PadsChanged()) {
-        SDL_Delay(kPausedLookMs);
-        WatchPads(); // a pad plugged back in can resume the game
-    }
 }
