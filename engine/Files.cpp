@@ -1,5 +1,4 @@
 #include "engine/Files.h"
-#include "engine/KeyFreeCopy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -210,7 +209,6 @@ SDL_Surface* LoadPictureOrDie(const char* path, PictureSize needed)
         Die("cannot use", path,
             "the picture is " + SizeText(picture->w, picture->h) + ", the game needs " +
                 Wanted(needed));
-    NoteKeyFree(picture);
     return picture;
 }
 

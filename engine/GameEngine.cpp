@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "engine/Files.h"
-#include "engine/KeyFreeCopy.h"
 
 void DieWithSdlError(const char* what)
 {
@@ -131,8 +130,6 @@ void GameEngine::DrawImage(SDL_Surface* picture, int x, int y, int keyFlag)
         return;
     ApplyKeyFlag(picture, keyFlag);
     SDL_Rect destination = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    if (keyFlag == 0 && CopyKeyFree(picture, screen, destination.x, destination.y))
-        return;
     SDL_UpperBlit(picture, nullptr, screen, &destination);
 }
 

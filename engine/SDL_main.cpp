@@ -92,7 +92,8 @@ int SDL_main(int argc, char** argv)
     HoldDisplay();
     SetVideoEnvironment(settings.scale);
     QuietAlsa();
-    GameEngine engine;
+    // Static: the engine's pictures stay held through SDL_Quit at exit.
+    static GameEngine engine;
     engine.checkDisplay = RefuseUnseenWindowAndWatchDisplay;
     GameStart(&engine);
     ReleaseDisplay();
