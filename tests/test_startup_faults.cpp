@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ bool EndsOnSigterm(const std::vector<std::string>& argv, const std::string& fold
     return run.exited && run.status == 0;
 }
 
+// A sanitized game that drew in X ends with a leak inside Mesa's GL driver
+// that no suppression can name (see tests/e2e/CMakeLists.txt), and reports it
+// where standard error points: here /dev/null, leaving only the status. The
+// first-frame probe's own setting stays.
+std::string WithoutLeakCheck()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options ? options : "") +
+           ":verify_asan_link_order=0:detect_leaks=0";
+}
+
 TEST(StartUpWithStandardErrorClosed, TheGameStartsWithAFailingSoundDeviceAndEndsOnSigterm)
 {
     XServer server(1024, 768, {"-noreset"});
@@ -59,7 +71,7 @@ TEST(StartUpWithStandardErrorClosed, TheGameStartsWithAFailingSoundDeviceAndEnds
     EXPECT_TRUE(
         EndsOnSigterm({"/bin/sh", "-c", "exec \"$0\" 2>&-", ROCKJAW_BINARY}, folder.path,
                       {"SDL_VIDEODRIVER", "DISPLAY=" + server.display, "SDL_AUDIODRIVER=alsa",
-                       "ALSA_CONFIG_PATH=" + folder.path + "/alsa.conf"},
+                       "ALSA_CONFIG_PATH=" + folder.path + "/alsa.conf", WithoutLeakCheck()},
                       &errors))
         << errors;
 }

@@ -1,12 +1,11 @@
 // libFuzzer target: the high-score reader against a plain model of the file
 // format, on any bytes a file might hold.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "ScratchFile.h"
 #include "desktop/HighScore.h"
 
 namespace {
@@ -35,30 +34,11 @@ bool ModelRead(const uint8_t* data, size_t size, int* value)
     return true;
 }
 
-// In the temporary folder the user chose, or /tmp.
-std::string ScratchFile()
-{
-    const char* folder = std::getenv("TMPDIR");
-    if (!folder || folder[0] != '/')
-        folder = "/tmp";
-    return std::string(folder) + "/rockjaw-fuzz-" + std::to_string(getpid());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = ScratchFile();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written) {
-        std::perror(path.c_str());
-        std::abort();
-    }
+    const std::string path = WriteScratchFile("fuzz", data, size);
 
     int expected = 0;
     int actual = 0;

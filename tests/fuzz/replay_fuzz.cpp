@@ -1,14 +1,13 @@
 // libFuzzer target: the replay reader, from a file as the game reads it,
 // against a plain model of the format, on any bytes a file might hold. What it
 // accepts must write back to the same bytes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "ScratchFile.h"
 #include "desktop/Replay.h"
 
 namespace {
@@ -27,30 +26,11 @@ bool ModelValid(const uint8_t* data, size_t size)
            Little(data + size - 4) == Crc32(data, size - 4);
 }
 
-// In the temporary folder the user chose, or /tmp.
-std::string ScratchFile()
-{
-    const char* folder = std::getenv("TMPDIR");
-    if (!folder || folder[0] != '/')
-        folder = "/tmp";
-    return std::string(folder) + "/rockjaw-replay-fuzz-" + std::to_string(getpid());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = ScratchFile();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written) {
-        std::perror(path.c_str());
-        std::abort();
-    }
+    const std::string path = WriteScratchFile("replay-fuzz", data, size);
 
     Replay replay;
     const std::string fault = ReadReplayFile(path.c_str(), &replay);
