@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "desktop/Replay.h"
+#include "platform/Replay.h"
 
 namespace {
 
