@@ -1,6 +1,7 @@
 // The browser's program around the game: the page calls main once the game's
-// files and the kept high score are in place; the browser then calls Frame
-// before each repaint, and Frame runs as many game frames as 60 a second owe.
+// files, the kept high score and any replay handed over are in place; the
+// browser then calls Frame before each repaint, and Frame runs as many game
+// frames as 60 a second owe (a replay under ?timedemo: as many as it can).
 
 #include <SDL.h>
 #include <emscripten.h>
