@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         WriteGameKeys(SDL_GetKeyState(nullptr), ScriptedKeys(frame));
         RunFrame(&engine, &running);
     }
-    const std::string bytes = EncodeReplay(session.replay);
+    const std::string bytes = EncodeReplay(replaySession.replay);
     if (!WriteFileSafely(file.c_str(), bytes.data(), bytes.size())) {
         std::perror(file.c_str());
         return 1;

@@ -16,56 +16,16 @@
 
 Session session;
 
-// The hooks the session wraps when recording.
-static unsigned (*liveSeed)() = nullptr;
-static void (*liveLoadHighScore)(int*) = nullptr;
-
-static unsigned KeepSeed()
-{
-    session.replay.seed = liveSeed();
-    return session.replay.seed;
-}
-
-static void KeepLoadedHighScore(int* value)
-{
-    liveLoadHighScore(value);
-    session.replay.highScore = *value;
-}
-
-static unsigned ReplaySeed()
-{
-    return session.replay.seed;
-}
-
-static void ReplayHighScore(int* value)
-{
-    *value = session.replay.highScore;
-}
-
-static void SaveNothing(int) {}
-
 void RecordSession()
 {
-    session.recording = 1;
-    session.replay = Replay();
-    if (platform.seed != KeepSeed) // wrapped once, however often a session starts
-        liveSeed = platform.seed;
-    if (platform.loadHighScore != KeepLoadedHighScore)
-        liveLoadHighScore = platform.loadHighScore;
-    platform.seed = KeepSeed;
-    platform.loadHighScore = KeepLoadedHighScore;
+    StartRecording();
     OnHighScoreWritten(KeepBestReplay);
 }
 
 void PlaySession(const Replay& replay, int mode)
 {
     session.mode = mode;
-    session.recording = 0;
-    session.replay = replay;
-    session.played = 0;
-    platform.seed = ReplaySeed;
-    platform.loadHighScore = ReplayHighScore;
-    platform.saveHighScore = SaveNothing;
+    StartPlayback(replay);
     OnHighScoreWritten(nullptr);
 }
 
@@ -94,6 +54,7 @@ static std::string RecordingFault(const std::string& path)
 int StartReplay(const Options& options)
 {
     session = Session();
+    replaySession = ReplaySession();
     if (options.replay == kNoReplay) {
         RecordSession(); // for best.rjr
         return -1;
@@ -126,21 +87,14 @@ int StartReplay(const Options& options)
 
 Uint8 KeysOfFrame(Uint8 held)
 {
-    if (session.recording)
-        session.replay.keys.push_back(held);
-    if (session.mode != kPlayReplay && session.mode != kTimeReplay)
-        return held;
-    if (session.played == 0)
+    if (replaySession.playing && replaySession.played == 0)
         session.firstFrame = std::chrono::steady_clock::now();
-    if (session.played < session.replay.keys.size())
-        return session.replay.keys[session.played++];
-    return 0;
+    return SessionKeys(held);
 }
 
 bool ReplayOver()
 {
-    return (session.mode == kPlayReplay || session.mode == kTimeReplay) &&
-           session.played >= session.replay.keys.size();
+    return PlaybackOver();
 }
 
 bool PacesFrames()
@@ -148,19 +102,9 @@ bool PacesFrames()
     return session.mode != kTimeReplay;
 }
 
-std::string TimedemoLine(size_t frames, double seconds, int score, int highScore)
-{
-    const double rate = seconds > 0 ? frames / seconds : 0;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "%zu frames in %.3f s (%.0f frames a second); score %d, high score %d", frames,
-                  seconds, rate, score, highScore);
-    return line;
-}
-
 static int WriteRecording()
 {
-    const std::string bytes = EncodeReplay(session.replay);
+    const std::string bytes = EncodeReplay(replaySession.replay);
     if (WriteFileSafely(session.file.c_str(), bytes.data(), bytes.size()))
         return 0;
     std::fprintf(stderr, "rockjaw: cannot write the recording to \"%s\": %s\n",
@@ -174,9 +118,9 @@ int EndReplay()
         return WriteRecording();
     if (session.mode == kTimeReplay) {
         const std::chrono::duration<double> elapsed =
-            session.played ? std::chrono::steady_clock::now() - session.firstFrame
-                           : std::chrono::duration<double>(0);
-        std::puts(TimedemoLine(session.played, elapsed.count(), points, HighScore).c_str());
+            replaySession.played ? std::chrono::steady_clock::now() - session.firstFrame
+                                 : std::chrono::duration<double>(0);
+        std::puts(TimedemoLine(replaySession.played, elapsed.count(), points, HighScore).c_str());
     }
     return 0;
 }
@@ -184,7 +128,7 @@ int EndReplay()
 void KeepBestReplay()
 {
     const std::string path = BestReplayPath();
-    const std::string bytes = EncodeReplay(session.replay);
+    const std::string bytes = EncodeReplay(replaySession.replay);
     if (WriteFileSafely(path.c_str(), bytes.data(), bytes.size()) ||
         session.bestWriteFailureReported)
         return;

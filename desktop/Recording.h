@@ -7,14 +7,13 @@
 #include <string>
 
 #include "desktop/Options.h"
-#include "desktop/Replay.h"
+#include "platform/ReplaySession.h"
 
+// What the desktop adds to the shared recording and playback (replaySession):
+// the command line's mode, --record's file and --timedemo's clock.
 struct Session {
     int mode = kNoReplay;
-    int recording = 0; // keeps every frame's keys: a live session, for best.rjr and --record
-    std::string file;  // --record's file, as an absolute path
-    Replay replay;     // recorded so far, or being played back
-    size_t played = 0; // frames of the replay played back so far
+    std::string file; // --record's file, as an absolute path
     std::chrono::steady_clock::time_point firstFrame;
     int bestWriteFailureReported = 0;
 };
@@ -26,8 +25,8 @@ extern Session session;
 // a line on standard error. Call after KeepHighScoreInFile, whose hooks it wraps.
 int StartReplay(const Options& options);
 
-// A live session records itself: the clock's seed and start-up's high score are kept, and the
-// replay so far is kept as best.rjr with every new high score.
+// A live session records itself (StartRecording), and the replay so far is
+// kept as best.rjr with every new high score.
 void RecordSession();
 // Playing back: the replay's seed and high score; no high-score file is read
 // or written.
@@ -46,9 +45,6 @@ bool PacesFrames();
 // At the program's end: writes --record's file, or prints --timedemo's line.
 // Returns the exit status.
 int EndReplay();
-
-// --timedemo's line: "N frames in T s (F frames a second); score S, high score H".
-std::string TimedemoLine(size_t frames, double seconds, int score, int highScore);
 
 // Writes the session so far beside the high-score file as best.rjr.
 void KeepBestReplay();

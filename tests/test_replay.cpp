@@ -15,10 +15,10 @@
 #include "desktop/HighScore.h"
 #include "desktop/Options.h"
 #include "desktop/Recording.h"
-#include "desktop/Replay.h"
 #include "fixtures/ScriptedPlay.h"
 #include "game/Platform.h"
 #include "platform/GameKeys.h"
+#include "platform/Replay.h"
 #include "platform/Switches.h"
 #include "support/Pictures.h"
 #include "support/Process.h"
@@ -350,6 +350,7 @@ protected:
     void TearDown() override
     {
         session = Session();
+        replaySession = ReplaySession();
         platform = {MillisecondTicks, LoadHighScore, SaveHighScore};
         OnHighScoreWritten(nullptr);
         ReleaseAllKeys();
@@ -372,7 +373,7 @@ TEST_F(ReplayRoundTrip, PlaybackRepeatsEveryFrameStateAndPixelAndTheFinalScore)
     }
     const int score = points, highScore = HighScore;
     ASSERT_GT(highScore, 7) << "the script scores in this session";
-    const Replay replay = session.replay;
+    const Replay replay = replaySession.replay;
     EXPECT_EQ(replay.seed, FixedSeed());
     EXPECT_EQ(replay.highScore, 7);
     ASSERT_EQ(replay.keys.size(), static_cast<size_t>(kSessionFrames));
@@ -394,7 +395,7 @@ TEST_F(ReplayRoundTrip, PlaybackRepeatsEveryFrameStateAndPixelAndTheFinalScore)
         ASSERT_EQ(played.sounds, recorded[frame].sounds) << "frame " << frame;
         ASSERT_EQ(played.pixels, recorded[frame].pixels) << "frame " << frame;
     }
-    EXPECT_TRUE(ReplayOver()) << session.played << " of " << session.replay.keys.size()
+    EXPECT_TRUE(ReplayOver()) << replaySession.played << " of " << replaySession.replay.keys.size()
                               << " frames";
     EXPECT_EQ(points, score);
     EXPECT_EQ(HighScore, highScore);
@@ -411,7 +412,7 @@ TEST_F(ReplayRoundTrip, PausedFramesAreNotRecorded)
     StepFrames(4);
     SetPaused(0);
     StepFrames(2);
-    EXPECT_EQ(session.replay.keys.size(), 5u);
+    EXPECT_EQ(replaySession.replay.keys.size(), 5u);
 }
 
 TEST_F(ReplayRoundTrip, ANewHighScoreKeepsTheSessionSoFarAsBestBesideTheFile)
@@ -425,7 +426,7 @@ TEST_F(ReplayRoundTrip, ANewHighScoreKeepsTheSessionSoFarAsBestBesideTheFile)
     Replay best;
     ASSERT_EQ(ReadReplayFile(kBestReplayFile, &best), "");
     EXPECT_EQ(best.keys, std::vector<uint8_t>(5, 1 << 3));
-    EXPECT_EQ(best.seed, session.replay.seed);
+    EXPECT_EQ(best.seed, replaySession.replay.seed);
 
     StepFrames(5);
     SaveHighScore(20); // the file holds more: nothing is written

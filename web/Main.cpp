@@ -1,6 +1,7 @@
 // The browser's program around the game: the page calls main once the game's
-// files and the kept high score are in place; the browser then calls Frame
-// before each repaint, and Frame runs as many game frames as 60 a second owe.
+// files, the kept high score and any replay handed over are in place; the
+// browser then calls Frame before each repaint, and Frame runs as many game
+// frames as 60 a second owe (a replay under ?timedemo: as many as it can).
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -10,17 +11,22 @@
 #include "game/Platform.h"
 #include "platform/FrameRate.h"
 #include "platform/GameKeys.h"
+#include "platform/ReplaySession.h"
 #include "platform/Switches.h"
+#include "web/Replays.h"
 #include "web/Storage.h"
 
 static const double kFrameMs = 1000.0 / kFramesPerSecond;
 // After a longer stall (a busy machine, a debugger) the game goes on from
 // where it was instead of racing through the frames it missed.
 static const int kMostFramesAtOnce = 4;
+// A replay played as fast as it can still gives the page a repaint this often.
+static const double kTimedSliceMs = 50;
 
 struct WebPacer {
     double anchor = 0;
     long long framesSinceAnchor = 0;
+    double firstFrame = 0; // when the game was ready for its first frame
 };
 
 static GameEngine engine;
@@ -71,12 +77,13 @@ static void RunFrame()
 {
     const int paused = switches.paused;
     if (!paused)
-        HandleGameKeys(ReadGameKeys(SDL_GetKeyState(nullptr)));
+        HandleGameKeys(SessionKeys(ReadGameKeys(SDL_GetKeyState(nullptr))));
     DrainEvents();
     if (!paused) {
         BackGround(&engine);
         GameLoop(&engine);
     }
+    UnpauseUnlessPlaying();
     DrawSwitchMarks(&engine);
     SDL_Flip(engine.screen);
 }
@@ -94,21 +101,42 @@ static int FramesDue(double now)
     return 1;
 }
 
-static void Frame()
+static void RunDueFrames()
 {
     const int due = FramesDue(emscripten_get_now());
-    for (int i = 0; i < due; ++i) {
+    for (int i = 0; i < due && !PlaybackOver(); ++i) {
         RunFrame();
         ++pacer.framesSinceAnchor;
     }
+}
+
+// Unpaced, yet the page stays live: P and M still act between slices.
+static void RunFramesForASlice()
+{
+    const double until = emscripten_get_now() + kTimedSliceMs;
+    do
+        RunFrame();
+    while (!switches.paused && !PlaybackOver() && emscripten_get_now() < until);
+}
+
+static void Frame()
+{
+    if (TimesReplay())
+        RunFramesForASlice();
+    else
+        RunDueFrames();
+    if (PlaybackOver())
+        EndPlayback((emscripten_get_now() - pacer.firstFrame) / 1000);
 }
 
 int main()
 {
     TakeSeedFromPage();
     KeepHighScoreInBrowser();
+    StartSession();
     GameStart(&engine);
     pacer.anchor = emscripten_get_now() - kFrameMs;
+    pacer.firstFrame = emscripten_get_now();
     EM_ASM({ Module.gameStarted(); });
     emscripten_set_main_loop(Frame, 0, 0);
     return 0;

@@ -35,7 +35,7 @@ foreach(target rockjaw_web_sdl rockjaw_web_random)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS ON) # EM_ASM
 endforeach()
 
-add_executable(rockjaw web/Main.cpp web/Storage.cpp)
+add_executable(rockjaw web/Main.cpp web/Storage.cpp web/Replays.cpp)
 rockjaw_layer(rockjaw engine actors game platform web)
 target_link_libraries(rockjaw PRIVATE rockjaw_platform rockjaw_web_sdl rockjaw_web_random)
 set_target_properties(rockjaw PROPERTIES CXX_EXTENSIONS ON)

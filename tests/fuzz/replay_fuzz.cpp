@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ScratchFile.h"
-#include "desktop/Replay.h"
+#include "platform/Replay.h"
 
 namespace {
 

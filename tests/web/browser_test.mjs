@@ -2,8 +2,11 @@
 // driven with real key events through the DevTools protocol, and its canvas
 // held to what the desktop build draws (desktop_frames) for the same seed.
 // Every wait is for a state of the page, with a generous deadline.
+// Replays travel both ways: the desktop's golden replay plays to the desktop's
+// score in the page, and the page's best run to the page's score on the
+// desktop (the desktop game's --timedemo).
 // Arguments: the browser build's folder, desktop_frames, the desktop game
-// folder, a folder to work and leave failure pictures in.
+// folder, a folder to work and leave failure pictures in, the golden replay.
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -12,8 +15,11 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [webFolder, framesTool, gameFolder, workFolder] = process.argv.slice(2);
+const [webFolder, framesTool, gameFolder, workFolder, goldenArgument] = process.argv.slice(2);
+// Chromium reads no file whose path holds "..".
+const goldenReplay = path.resolve(goldenArgument);
 const kSeed = 20261213;
+const kOtherSeed = 1; // a page that plays a replay deals the replay's seed, not its own
 const kPlayFrames = 600; // ten seconds of play: the test reads one of its first frames
 const kDeadlineMs = 60000;
 const kChromium = '/usr/bin/chromium';
@@ -21,6 +27,26 @@ const kChromium = '/usr/bin/chromium';
 function desktop(...args) {
     return execFileSync(framesTool, [gameFolder, ...args.map(String)],
                         { encoding: 'utf8', maxBuffer: 256 << 20 });
+}
+
+// The desktop game's --timedemo of a replay file: its score and high score.
+function desktopTimedemo(file) {
+    const line = execFileSync(path.join(gameFolder, 'rockjaw'), ['--timedemo', file],
+                              { encoding: 'utf8' }).trim();
+    const found = /; score (-?\d+), high score (-?\d+)$/.exec(line);
+    if (!found)
+        throw new Error(`the desktop's --timedemo said ${JSON.stringify(line)}`);
+    return { score: Number(found[1]), highScore: Number(found[2]), line };
+}
+
+// What the desktop game says of a bad replay file: the reason after its name.
+function desktopRefusal(file) {
+    try {
+        execFileSync(path.join(gameFolder, 'rockjaw'), ['--timedemo', file], { stdio: 'pipe' });
+    } catch (fault) {
+        return /^rockjaw: cannot play "[^"]*": (.*)$/m.exec(String(fault.stderr))[1];
+    }
+    throw new Error(`the desktop played ${file}`);
 }
 
 // "X Y RRGGBB" lines as a flat array x, y, rgb, ...
@@ -195,13 +221,48 @@ async function check(name, body) {
     }
 }
 
-async function openPage(prepare) {
+async function openPage(prepare, query = `?seed=${kSeed}`) {
     page = await browser.newPage();
     page.on('pageerror', (fault) => console.log(`page error: ${fault.message}`));
     await page.setViewport({ width: 720, height: 540 });
     if (prepare)
         await page.evaluateOnNewDocument(prepare);
-    await page.goto(`${address}?seed=${kSeed}`);
+    await page.goto(`${address}${query}`);
+}
+
+// A state of the page, which may be reloading meanwhile.
+async function waitForPage(what, test) {
+    const deadline = Date.now() + kDeadlineMs;
+    while (Date.now() < deadline) {
+        const seen = await page.evaluate(test).catch(() => null);
+        if (seen)
+            return seen;
+        await new Promise((tick) => setTimeout(tick, 50));
+    }
+    const picture = await savePicture(`failure-${what.replace(/\W+/g, '-')}.png`);
+    throw new Error(`${what}: not seen within ${kDeadlineMs / 1000} s (the page as it was: ${picture}; it says ${JSON.stringify(await noteText().catch(() => ''))})`);
+}
+
+// Plays a replay the page was just given to its end, the keyboard's game keys
+// held all the while (they must change nothing). Returns the page's end and
+// what the page says.
+async function playReplayToItsEnd() {
+    await waitForPage('the replay playing', () => window.Module && Module.running && Module.playsReplay);
+    const keys = ['KeyA', 'KeyZ', 'ArrowLeft', 'Enter'];
+    for (const key of keys)
+        await page.keyboard.down(key);
+    const end = await waitForPage('the replay\'s end', () => window.Module && Module.replayEnd);
+    for (const key of keys)
+        await page.keyboard.up(key);
+    return { ...end, note: await noteText() };
+}
+
+function expectEnd(end, expected) {
+    if (end.score !== expected.score || end.highScore !== expected.highScore)
+        throw new Error(`the page ended on score ${end.score}, high score ${end.highScore}; the desktop on ${expected.line}`);
+    if (!end.note.startsWith('Replay ended: ') ||
+        !end.note.endsWith(`score ${expected.score}, high score ${expected.highScore}`))
+        throw new Error(`the page says ${JSON.stringify(end.note)}`);
 }
 
 await openPage();
@@ -249,6 +310,49 @@ await check('holding A crushes the player at its start: GAME OVER!, a new best',
     await page.keyboard.up('KeyA');
 });
 
+await check('"Save best run" gives the run the desktop plays to the same best; the page plays it too', async () => {
+    const downloads = fs.mkdtempSync(path.join(workFolder, 'downloads-'));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    const file = path.join(downloads, 'best.rjr');
+    let stored, bytes = null;
+    // The game-over screen can still score: the run and the store are read
+    // until they agree.
+    const deadline = Date.now() + kDeadlineMs;
+    while (bytes === null && Date.now() < deadline) {
+        stored = await storedHighScore();
+        if (stored === null) {
+            await new Promise((tick) => setTimeout(tick, 50));
+            continue;
+        }
+        fs.rmSync(file, { force: true });
+        await page.click('#save-best');
+        while (!fs.existsSync(file) && Date.now() < deadline)
+            await new Promise((tick) => setTimeout(tick, 20));
+        if (stored === await storedHighScore())
+            bytes = fs.readFileSync(file);
+    }
+    if (bytes === null)
+        throw new Error('no best run was saved');
+    if (bytes.readUInt32LE(9) !== kSeed)
+        throw new Error(`the run was recorded with the seed ${bytes.readUInt32LE(9)}, not the page's ${kSeed}`);
+    const desktopEnd = desktopTimedemo(file);
+    if (desktopEnd.highScore !== Number(stored) || desktopEnd.score !== Number(stored))
+        throw new Error(`the page keeps the best ${stored}; its run on the desktop: ${desktopEnd.line}`);
+    console.log(`the desktop plays the page's best run: ${desktopEnd.line}`);
+
+    // Dropped on a page with a seed of its own, at 60 frames a second.
+    await page.goto(`${address}?seed=${kOtherSeed}`);
+    await waitFor('the title', (seen) => seen.hash === titleHash);
+    await page.evaluate((list) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(list)], 'best.rjr'));
+        document.getElementById('canvas').dispatchEvent(
+            new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, [...bytes]);
+    expectEnd(await playReplayToItsEnd(), desktopEnd);
+});
+
 await check('the best score survives a reload', async () => {
     const deadline = Date.now() + kDeadlineMs;
     let stored = null;
@@ -277,6 +381,39 @@ await check('losing the page\'s focus pauses a game', async () => {
     await waitFor('play again', (seen) => !seen.shows.paused);
 });
 await page.close();
+
+await check('a damaged replay: the reader\'s message, nothing played', async () => {
+    const damaged = path.join(workFolder, 'damaged.rjr');
+    const bytes = fs.readFileSync(goldenReplay);
+    bytes[100] ^= 0x40;
+    fs.writeFileSync(damaged, bytes);
+    const reason = desktopRefusal(damaged);
+    await openPage(null, `?seed=${kOtherSeed}&timedemo`);
+    await waitFor('the title', (seen) => seen.hash === titleHash);
+    await page.evaluate(() => { window.notReloaded = true; });
+    const input = await page.$('#replay-file');
+    await input.uploadFile(damaged);
+    const note = await waitForPage('the message', () => /^Cannot play/.test(document.getElementById('note').textContent) &&
+                                                       document.getElementById('note').textContent);
+    if (note !== `Cannot play "damaged.rjr": ${reason}.`)
+        throw new Error(`the page says ${JSON.stringify(note)}; the desktop's reader ${JSON.stringify(reason)}`);
+    if (!await page.evaluate(() => window.notReloaded && !Module.playsReplay && !Module.replayEnd))
+        throw new Error('the page went on to play it');
+});
+
+await check('the desktop\'s golden replay plays in the page to the desktop\'s score and high score', async () => {
+    const expected = desktopTimedemo(goldenReplay);
+    const storedBefore = await storedHighScore();
+    const input = await page.$('#replay-file');
+    await input.uploadFile(goldenReplay);
+    const end = await playReplayToItsEnd();
+    expectEnd(end, expected);
+    const storedAfter = await storedHighScore();
+    if (storedAfter !== storedBefore)
+        throw new Error(`the replay changed the stored high score from ${storedBefore} to ${storedAfter}`);
+    console.log(`the page: ${end.note}; the desktop: ${expected.line}`);
+    await page.close();
+});
 
 await check('storage blocked: the game plays, and says the score is not kept', async () => {
     await openPage(() => {

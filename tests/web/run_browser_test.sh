@@ -2,7 +2,7 @@
 # The browser build in headless Chromium, driven through the DevTools
 # protocol by puppeteer-core (installed here by npm ci from the lock file).
 # Arguments: the browser build's folder, desktop_frames, the desktop game
-# folder, a folder of this build to work in.
+# folder (its rockjaw plays the replays), a folder of this build to work in.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 web="$1" frames="$2" game="$3" work="$4"
@@ -13,4 +13,4 @@ if ! cmp -s "$here/package-lock.json" "$work/node_modules/.package-lock.json.use
     cp "$here/package-lock.json" "$work/node_modules/.package-lock.json.used"
 fi
 cp "$here/browser_test.mjs" "$work/"
-exec node "$work/browser_test.mjs" "$web" "$frames" "$game" "$work"
+exec node "$work/browser_test.mjs" "$web" "$frames" "$game" "$work" "$here/../replays/one-minute.rjr"

@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_DESKTOP_REPLAY_H
-#define ROCKJAW_DESKTOP_REPLAY_H
+#ifndef ROCKJAW_PLATFORM_REPLAY_H
+#define ROCKJAW_PLATFORM_REPLAY_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "desktop/Replay.h"
+#include "platform/Replay.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
