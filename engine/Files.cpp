@@ -51,7 +51,7 @@ static std::string FullPath(const char* path)
     std::exit(1);
 }
 
-static bool ReadAll(int fd, std::string* bytes)
+static bool ReadAll(int fd, long long largest, std::string* bytes)
 {
     char block[65536];
     for (;;) {
@@ -63,16 +63,14 @@ static bool ReadAll(int fd, std::string* bytes)
         if (got == 0)
             return true;
         bytes->append(block, got);
-        if (static_cast<long long>(bytes->size()) > kMaxFileBytes) {
+        if (static_cast<long long>(bytes->size()) > largest) {
             errno = EFBIG;
             return false;
         }
     }
 }
 
-// Opening without blocking lets a FIFO be seen for what it is instead of
-// waiting for a writer; only a regular file is read. Empty when all is well.
-static std::string ReadRegularFile(const char* path, std::string* bytes)
+std::string ReadRegularFile(const char* path, long long largest, std::string* bytes)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -85,9 +83,9 @@ static std::string ReadRegularFile(const char* path, std::string* bytes)
         fault = std::strerror(EISDIR);
     else if (!S_ISREG(status.st_mode))
         fault = "not a regular file";
-    else if (status.st_size > kMaxFileBytes)
+    else if (status.st_size > largest)
         fault = std::strerror(EFBIG);
-    else if (!ReadAll(fd, bytes))
+    else if (!ReadAll(fd, largest, bytes))
         fault = std::strerror(errno);
     close(fd);
     return fault;
@@ -96,7 +94,7 @@ static std::string ReadRegularFile(const char* path, std::string* bytes)
 static std::string ReadOrDie(const char* path)
 {
     std::string bytes;
-    const std::string fault = ReadRegularFile(path, &bytes);
+    const std::string fault = ReadRegularFile(path, kMaxFileBytes, &bytes);
     if (!fault.empty())
         Die("cannot load", path, fault);
     if (bytes.empty()) // SDL would only say that it was given nothing to read

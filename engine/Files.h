@@ -24,6 +24,12 @@ struct PictureSize {
 PictureSize AtLeast(int width, int height);
 PictureSize AtMost(int width, int height);
 
+// Reads a file whole, opening it without blocking so that a FIFO is seen for
+// what it is instead of waiting for a writer; only a regular file of at most
+// `largest` bytes is read. Empty when all is well, else the reason: the
+// system's ("Is a directory", "File too large", …) or "not a regular file".
+std::string ReadRegularFile(const char* path, long long largest, std::string* bytes);
+
 // Loads a BMP the game cannot do without, or dies naming the file.
 SDL_Surface* LoadPictureOrDie(const char* path, PictureSize needed);
 

@@ -1,13 +1,10 @@
 #include "platform/Replay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
+
+#include "engine/Files.h"
 
 namespace {
 
@@ -45,7 +42,7 @@ const uint8_t* Bytes(const std::string& bytes)
 }
 
 // A replay larger than this is not one: a day of play is 5 million frames.
-const off_t kLargestReplay = 1 << 30;
+const long long kLargestReplay = 1 << 30;
 
 } // namespace
 
@@ -103,32 +100,7 @@ std::string DecodeReplay(const std::string& bytes, Replay* replay)
 
 std::string ReadReplayFile(const char* path, Replay* replay)
 {
-    // O_NONBLOCK: a FIFO opens at once even without a writer, and is refused below.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    struct stat status;
-    std::string fault;
-    if (fstat(fd, &status) != 0)
-        fault = std::strerror(errno);
-    else if (S_ISDIR(status.st_mode))
-        fault = "it is a folder";
-    else if (!S_ISREG(status.st_mode))
-        fault = "not a plain file";
-    else if (status.st_size > kLargestReplay)
-        fault = "the file is too large to be a replay";
     std::string bytes;
-    char buffer[65536];
-    while (fault.empty()) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fault = std::strerror(errno);
-        if (got <= 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    close(fd);
+    const std::string fault = ReadRegularFile(path, kLargestReplay, &bytes);
     return fault.empty() ? DecodeReplay(bytes, replay) : fault;
 }

@@ -40,7 +40,7 @@ std::string EncodeReplay(const Replay& replay);
 std::string DecodeReplay(const std::string& bytes, Replay* replay);
 
 // Reads and checks a replay file. Returns "" and fills *replay, or says what
-// is wrong (the file missing, unreadable, not a plain file, or its content
+// is wrong (the file missing, unreadable, not a regular file, or its content
 // damaged) without waiting on a FIFO or a device.
 std::string ReadReplayFile(const char* path, Replay* replay);
 

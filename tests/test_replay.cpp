@@ -164,15 +164,16 @@ TEST_P(BadReplayFileTest, TheProgramSaysSoInOneLineWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadReplayFileTest,
-    ::testing::Values(
-        BadFileCase{"Missing", [](const std::string&) {}, "No such file"},
-        BadFileCase{"Folder", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "folder"},
-        BadFileCase{"Fifo", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
-                    "not a plain file"},
-        BadFileCase{"Empty", [](const std::string& p) { WriteFile(p, ""); }, "empty"},
-        BadFileCase{"Damaged",
-                    [](const std::string& p) { WriteFile(p, WithByte(HandBuilt(), 22, 0)); },
-                    "CRC"}),
+    ::testing::Values(BadFileCase{"Missing", [](const std::string&) {}, "No such file"},
+                      BadFileCase{"Folder", [](const std::string& p) { mkdir(p.c_str(), 0755); },
+                                  "Is a directory"},
+                      BadFileCase{"Fifo", [](const std::string& p) { mkfifo(p.c_str(), 0644); },
+                                  "not a regular file"},
+                      BadFileCase{"Empty", [](const std::string& p) { WriteFile(p, ""); }, "empty"},
+                      BadFileCase{
+                          "Damaged",
+                          [](const std::string& p) { WriteFile(p, WithByte(HandBuilt(), 22, 0)); },
+                          "CRC"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 TEST(BadReplayFile, AnUnreadableFileSaysSo)
