@@ -1,6 +1,5 @@
 #include "desktop/HighScorePath.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,41 +8,19 @@
 
 #include "desktop/GameFolder.h"
 #include "desktop/HighScore.h"
+#include "desktop/UserFolders.h"
 
 static std::string highScorePath = kHighScoreFile;
-
-static bool IsAbsolutePath(const char* path)
-{
-    return path && path[0] == '/';
-}
-
-static std::string UserDataFolder(const char* xdgDataHome, const char* home,
-                                  const char* accountHome)
-{
-    if (IsAbsolutePath(xdgDataHome))
-        return xdgDataHome;
-    if (IsAbsolutePath(home))
-        return std::string(home) + "/.local/share";
-    if (IsAbsolutePath(accountHome))
-        return std::string(accountHome) + "/.local/share";
-    return "";
-}
 
 std::string ChooseHighScorePath(int gameFolder, bool gameFolderWritable, const char* xdgDataHome,
                                 const char* home, const char* accountHome)
 {
     if (gameFolder == kOwnGameFolder && gameFolderWritable)
         return kHighScoreFile;
-    const std::string data = UserDataFolder(xdgDataHome, home, accountHome);
+    const std::string data = UserFolder(xdgDataHome, ".local/share", home, accountHome);
     if (data.empty())
         return kHighScoreFile;
     return data + "/rockjaw/" + kHighScoreFile;
-}
-
-static const char* AccountHome()
-{
-    const passwd* account = getpwuid(getuid());
-    return account ? account->pw_dir : nullptr;
 }
 
 void PlaceHighScore(int gameFolder)

@@ -7,9 +7,9 @@
 #include "desktop/Settings.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
+#include "platform/GameKeys.h"
 #include "platform/Switches.h"
 
-const int kEnterBit = 7;
 // Enough for any couch; more are left closed.
 const int kMostPads = 8;
 
@@ -44,7 +44,7 @@ Uint8 GameKeysOfPad(const PadState& pad, int playing)
     if (pad.stickY > kStickDeadZone)
         held |= 1 << kDownAction;
     if (!playing && Holds(pad, kPadStart) && !Holds(pad, kPadBack))
-        held |= 1 << kEnterBit;
+        held |= 1 << kReturnBit;
     return held;
 }
 

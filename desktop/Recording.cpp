@@ -92,11 +92,6 @@ Uint8 KeysOfFrame(Uint8 held)
     return SessionKeys(held);
 }
 
-bool ReplayOver()
-{
-    return PlaybackOver();
-}
-
 bool PacesFrames()
 {
     return session.mode != kTimeReplay;

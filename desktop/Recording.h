@@ -36,9 +36,6 @@ void PlaySession(const Replay& replay, int mode);
 // the same, kept, when recording; the replay's when playing back.
 Uint8 KeysOfFrame(Uint8 held);
 
-// True once a replay played back has no frames left.
-bool ReplayOver();
-
 // Whether the frame loop keeps to 60 frames a second.
 bool PacesFrames();
 

@@ -1,8 +1,6 @@
 #include "desktop/Settings.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -16,6 +14,7 @@
 
 #include "desktop/Options.h"
 #include "desktop/SafeFile.h"
+#include "desktop/UserFolders.h"
 #include "platform/Switches.h"
 
 Settings settings;
@@ -41,23 +40,10 @@ struct Store {
 };
 static Store store;
 
-static bool IsAbsolutePath(const char* path)
-{
-    return path && path[0] == '/';
-}
-
 std::string ChooseSettingsPath(const char* xdgConfigHome, const char* home, const char* accountHome)
 {
-    std::string folder;
-    if (IsAbsolutePath(xdgConfigHome))
-        folder = xdgConfigHome;
-    else if (IsAbsolutePath(home))
-        folder = std::string(home) + "/.config";
-    else if (IsAbsolutePath(accountHome))
-        folder = std::string(accountHome) + "/.config";
-    else
-        return "";
-    return folder + "/rockjaw/" + kSettingsFile;
+    const std::string folder = UserFolder(xdgConfigHome, ".config", home, accountHome);
+    return folder.empty() ? "" : folder + "/rockjaw/" + kSettingsFile;
 }
 
 static std::string Lowered(std::string text)
@@ -214,12 +200,6 @@ std::string ReadSettingsFile(const std::string& path, Settings* chosen)
     std::string problem;
     *chosen = ParseSettings(text, &problem);
     return problem;
-}
-
-static const char* AccountHome()
-{
-    const passwd* account = getpwuid(getuid());
-    return account ? account->pw_dir : nullptr;
 }
 
 static int FullscreenNow()

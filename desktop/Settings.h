@@ -5,18 +5,20 @@
 
 #include <string>
 
+#include "platform/GameKeys.h"
+
 struct Options;
 
-// The actions a player may give other keys. The first seven are bits 0 to 6
-// of the game-key byte; Enter, Esc, F11 and Alt+Enter stay as they are.
+// The actions a player may give other keys. The first seven are the game-key
+// byte's bits; Enter, Esc, F11 and Alt+Enter stay as they are.
 enum Action {
-    kUpAction,
-    kDownAction,
-    kLeftAction,
-    kRightAction,
-    kTopRowAction,
-    kMiddleRowAction,
-    kBottomRowAction,
+    kUpAction = kUpBit,
+    kDownAction = kDownBit,
+    kLeftAction = kLeftBit,
+    kRightAction = kRightBit,
+    kTopRowAction = kQBit,
+    kMiddleRowAction = kABit,
+    kBottomRowAction = kZBit,
     kPauseAction,
     kMuteAction,
     kActionCount

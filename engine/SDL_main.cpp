@@ -102,7 +102,7 @@ int SDL_main(int argc, char** argv)
     ApplySettings();
     FramePacer pacer(kFramePeriod);
     int running = 1;
-    while (running == 1 && !ReplayOver()) {
+    while (running == 1 && !PlaybackOver()) {
         WaitWhilePaused();
         RunFrame(&engine, &running);
         if (PacesFrames())

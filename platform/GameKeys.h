@@ -7,6 +7,7 @@
 // 2 Left, 3 Right, 4 Q, 5 A, 6 Z, 7 Return. Whatever the desktop adds to the
 // keyboard (another device, a recording) reaches the game as such a byte;
 // every platform, the desktop and the browser, hands the game its keys so.
+enum GameKeyBit { kUpBit, kDownBit, kLeftBit, kRightBit, kQBit, kABit, kZBit, kReturnBit };
 const int kGameKeyCount = 8;
 extern const SDLKey kGameKeys[kGameKeyCount];
 

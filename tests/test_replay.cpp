@@ -389,15 +389,15 @@ TEST_F(ReplayRoundTrip, PlaybackRepeatsEveryFrameStateAndPixelAndTheFinalScore)
     PlaySession(replay, kTimeReplay);
     StartUp();
     for (int frame = 0; frame < kSessionFrames; ++frame) {
-        ASSERT_FALSE(ReplayOver()) << "frame " << frame;
+        ASSERT_FALSE(PlaybackOver()) << "frame " << frame;
         StepFrame();
         const FrameTrace played = TraceFrame();
         ASSERT_EQ(played.state, recorded[frame].state) << "frame " << frame;
         ASSERT_EQ(played.sounds, recorded[frame].sounds) << "frame " << frame;
         ASSERT_EQ(played.pixels, recorded[frame].pixels) << "frame " << frame;
     }
-    EXPECT_TRUE(ReplayOver()) << replaySession.played << " of " << replaySession.replay.keys.size()
-                              << " frames";
+    EXPECT_TRUE(PlaybackOver()) << replaySession.played << " of "
+                                << replaySession.replay.keys.size() << " frames";
     EXPECT_EQ(points, score);
     EXPECT_EQ(HighScore, highScore);
     EXPECT_EQ(SDL_GetKeyState(nullptr)[SDLK_a], 1) << "the keyboard's own state is put back";
