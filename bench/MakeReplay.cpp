@@ -8,13 +8,13 @@
 #include <string>
 
 #include "desktop/Recording.h"
-#include "desktop/SafeFile.h"
 #include "engine/GameEngine.h"
 #include "engine/SDL_main.h"
 #include "fixtures/ScriptedPlay.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"
 #include "platform/GameKeys.h"
+#include "platform/SafeFile.h"
 
 static unsigned seed = 0;
 

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "desktop/HighScorePath.h"
-#include "desktop/SafeFile.h"
 #include "game/Platform.h"
+#include "platform/SafeFile.h"
 
 const char* const kHighScoreFile = "GameEngine.dat";
 const char* const kBestReplayFile = "best.rjr";

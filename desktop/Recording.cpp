@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "desktop/HighScore.h"
-#include "desktop/SafeFile.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"
+#include "platform/SafeFile.h"
 
 Session session;
 

@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "desktop/Options.h"
-#include "desktop/SafeFile.h"
 #include "desktop/UserFolders.h"
+#include "platform/SafeFile.h"
 #include "platform/Switches.h"
 
 Settings settings;

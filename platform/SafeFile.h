@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_DESKTOP_SAFEFILE_H
-#define ROCKJAW_DESKTOP_SAFEFILE_H
+#ifndef ROCKJAW_PLATFORM_SAFEFILE_H
+#define ROCKJAW_PLATFORM_SAFEFILE_H
 
 #include <cstddef>
 #include <string>
