@@ -9,12 +9,12 @@
 
 #include "desktop/Recording.h"
 #include "engine/GameEngine.h"
-#include "engine/SDL_main.h"
+#include "desktop/SDL_main.h"
 #include "fixtures/ScriptedPlay.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"
-#include "platform/GameKeys.h"
-#include "platform/SafeFile.h"
+#include "shared/GameKeys.h"
+#include "shared/SafeFile.h"
 
 static unsigned seed = 0;
 

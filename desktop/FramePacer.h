@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "platform/FrameRate.h"
+#include "shared/FrameRate.h"
 
 // Holds the frame loop at a steady rate: every speed in the game is counted
 // per frame. Deadlines lie whole periods after an anchor, so the rate does not

@@ -16,7 +16,7 @@
 
 #include "desktop/HighScorePath.h"
 #include "game/Platform.h"
-#include "platform/SafeFile.h"
+#include "shared/SafeFile.h"
 
 const char* const kHighScoreFile = "GameEngine.dat";
 const char* const kBestReplayFile = "best.rjr";

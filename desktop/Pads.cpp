@@ -7,8 +7,8 @@
 #include "desktop/Settings.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
-#include "platform/GameKeys.h"
-#include "platform/Switches.h"
+#include "shared/GameKeys.h"
+#include "shared/Switches.h"
 
 // Enough for any couch; more are left closed.
 const int kMostPads = 8;

@@ -2,7 +2,7 @@
 
 #include "desktop/Pads.h"
 #include "desktop/Settings.h"
-#include "platform/GameKeys.h"
+#include "shared/GameKeys.h"
 
 Uint8 ReadBoundKeys(const Uint8* keys, const SDLKey* bound)
 {

@@ -12,7 +12,7 @@
 #include "desktop/HighScore.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"
-#include "platform/SafeFile.h"
+#include "shared/SafeFile.h"
 
 Session session;
 

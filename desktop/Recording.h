@@ -7,7 +7,7 @@
 #include <string>
 
 #include "desktop/Options.h"
-#include "platform/ReplaySession.h"
+#include "shared/ReplaySession.h"
 
 // What the desktop adds to the shared recording and playback (replaySession):
 // the command line's mode, --record's file and --timedemo's clock.

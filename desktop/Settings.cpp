@@ -14,8 +14,8 @@
 
 #include "desktop/Options.h"
 #include "desktop/UserFolders.h"
-#include "platform/SafeFile.h"
-#include "platform/Switches.h"
+#include "shared/SafeFile.h"
+#include "shared/Switches.h"
 
 Settings settings;
 

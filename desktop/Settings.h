@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/GameKeys.h"
+#include "shared/GameKeys.h"
 
 struct Options;
 

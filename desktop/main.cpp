@@ -1,5 +1,5 @@
 #include "desktop/StandardFiles.h"
-#include "engine/SDL_main.h"
+#include "desktop/SDL_main.h"
 
 int main(int argc, char** argv)
 {

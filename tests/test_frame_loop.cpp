@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/FramePacer.h"
-#include "engine/SDL_main.h"
+#include "desktop/SDL_main.h"
 #include "support/Events.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"

@@ -10,7 +10,7 @@
 
 #include "desktop/Options.h"
 #include "desktop/Settings.h"
-#include "platform/Switches.h"
+#include "shared/Switches.h"
 #include "support/Events.h"
 #include "support/TestWorld.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/SDL_main.h"
-#include "platform/Switches.h"
+#include "desktop/SDL_main.h"
+#include "shared/Switches.h"
 #include "support/Events.h"
 #include "support/Pictures.h"
 #include "support/Spies.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/MainFile.h"
-#include "platform/ReplaySession.h"
+#include "shared/ReplaySession.h"
 
 // Where the page writes a file it was given, to be checked, and where it
 // hands over a good one after the reload.

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "game/Platform.h"
-#include "platform/Replay.h"
-#include "platform/ReplaySession.h"
-#include "platform/SafeFile.h"
+#include "shared/Replay.h"
+#include "shared/ReplaySession.h"
+#include "shared/SafeFile.h"
 
 // Where web/shell.js mounts the page's IndexedDB; it sets Module.storageKept
 // once the folder holds what the browser kept.

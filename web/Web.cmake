@@ -1,5 +1,5 @@
 # The browser build (emcmake cmake): the same engine and rules, the shared
-# platform code, and web/ around them, linked by emscripten into
+# shared layer, and web/ around them, linked by emscripten into
 # rockjaw.js, rockjaw.wasm, rockjaw.data (the game's files) and index.html.
 
 # The game's files come from the native generator, built for this machine by
@@ -36,8 +36,8 @@ foreach(target rockjaw_web_sdl rockjaw_web_random)
 endforeach()
 
 add_executable(rockjaw web/Main.cpp web/Storage.cpp web/Replays.cpp)
-rockjaw_layer(rockjaw engine actors game platform web)
-target_link_libraries(rockjaw PRIVATE rockjaw_platform rockjaw_web_sdl rockjaw_web_random)
+rockjaw_layer(rockjaw engine actors game shared web)
+target_link_libraries(rockjaw PRIVATE rockjaw_shared rockjaw_web_sdl rockjaw_web_random)
 set_target_properties(rockjaw PROPERTIES CXX_EXTENSIONS ON)
 add_dependencies(rockjaw rockjaw_web_files)
 target_link_options(rockjaw PRIVATE

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ScratchFile.h"
-#include "platform/Replay.h"
+#include "shared/Replay.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "desktop/HighScore.h"
-#include "engine/SDL_main.h"
+#include "desktop/SDL_main.h"
 #include "support/Spies.h"
 
 namespace fs = std::filesystem;

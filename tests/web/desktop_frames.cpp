@@ -24,8 +24,8 @@
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"
-#include "platform/GameKeys.h"
-#include "platform/Switches.h"
+#include "shared/GameKeys.h"
+#include "shared/Switches.h"
 
 static const Uint8 kReturnHeld = 1 << 7;
 

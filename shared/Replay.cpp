@@ -1,4 +1,4 @@
-#include "platform/Replay.h"
+#include "shared/Replay.h"
 
 #include <algorithm>
 #include <array>

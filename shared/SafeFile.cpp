@@ -1,4 +1,4 @@
-#include "platform/SafeFile.h"
+#include "shared/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

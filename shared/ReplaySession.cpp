@@ -1,4 +1,4 @@
-#include "platform/ReplaySession.h"
+#include "shared/ReplaySession.h"
 
 #include <cstdio>
 

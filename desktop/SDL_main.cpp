@@ -1,4 +1,4 @@
-#include "engine/SDL_main.h"
+#include "desktop/SDL_main.h"
 
 #include "desktop/Alsa.h"
 #include "desktop/Display.h"
@@ -17,8 +17,8 @@
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
-#include "platform/GameKeys.h"
-#include "platform/Switches.h"
+#include "shared/GameKeys.h"
+#include "shared/Switches.h"
 
 int DrainEvents(int running)
 {

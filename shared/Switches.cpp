@@ -1,4 +1,4 @@
-#include "platform/Switches.h"
+#include "shared/Switches.h"
 
 #include <SDL_mixer.h>
 

@@ -1,4 +1,4 @@
-#include "platform/GameKeys.h"
+#include "shared/GameKeys.h"
 
 #include "game/MainFile.h"
 

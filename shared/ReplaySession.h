@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/Replay.h"
+#include "shared/Replay.h"
 
 // A session's keys, as every program around the game records and plays them
 // back: a live session keeps start-up's seed and high score and every frame's
