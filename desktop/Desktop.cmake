@@ -12,7 +12,6 @@ add_library(rockjaw_desktop STATIC
   desktop/WholePixels.cpp
   desktop/Alsa.cpp
   desktop/GameFolder.cpp
-  desktop/FramePacer.cpp
   desktop/HighScore.cpp
   desktop/HighScorePath.cpp
   desktop/UserFolders.cpp

@@ -10,18 +10,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "desktop/HighScorePath.h"
+#include "engine/Files.h"
 #include "game/Platform.h"
 #include "shared/SafeFile.h"
+#include "shared/ScoreStore.h"
 
 const char* const kHighScoreFile = "GameEngine.dat";
 const char* const kBestReplayFile = "best.rjr";
 
-static void (*highScoreWritten)() = nullptr;
+// The start of the file is all a reader of its number needs, white space
+// before it included.
+static const long long kHighScoreReadBytes = 1 << 20;
 
 // A best that could not be saved is tried again at most this often, so a
 // held lock or a full disk costs the frame loop next to nothing.
@@ -31,6 +34,7 @@ static const std::chrono::milliseconds kExitWait(2000);
 static const std::chrono::milliseconds kExitLook(10);
 
 static int writeFailureReported = 0;
+static int bestRunFailureReported = 0;
 
 // The file as the save last judged it: while the same file stays unchanged,
 // one stat tells the save that there is nothing to do.
@@ -41,51 +45,23 @@ struct SeenFile {
 };
 static SeenFile seen;
 
-// Without opening it: a FIFO's open would wait for a writer, a device's
-// content never ends.
-static bool IsRegularFile(const char* path)
+// The file's text, read only from a regular file: a FIFO's open would wait
+// for a writer, a device's content never ends.
+static int ReadScoreText(const char* path, std::string* text)
 {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    return ReadRegularFileStart(path, kHighScoreReadBytes, text).empty();
 }
 
 int ReadHighScore(const char* path, int* value)
 {
-    if (!IsRegularFile(path))
-        return 0;
-    std::ifstream in(path);
-    // Read into a local: on a number out of range the stream stores the
-    // nearest limit, and the high score must then stay as it was.
-    int number = 0;
-    if (!(in >> number))
-        return 0;
-    *value = number;
-    return 1;
-}
-
-static int FormatScore(int value, char (&digits)[16])
-{
-    return std::snprintf(digits, sizeof digits, "%d", value);
+    std::string text;
+    return ReadScoreText(path, &text) && ParseHighScore(text, value);
 }
 
 int WriteHighScore(const char* path, int value)
 {
-    char digits[16];
-    const int length = FormatScore(value, digits);
-    return WriteFileSafely(path, digits, length);
-}
-
-// True when the file holds exactly what writing the value would store.
-static bool HoldsExactly(const char* path, int value)
-{
-    if (!IsRegularFile(path))
-        return false;
-    char digits[16];
-    const int length = FormatScore(value, digits);
-    char content[sizeof digits + 1];
-    std::ifstream in(path, std::ios::binary);
-    in.read(content, sizeof content);
-    return in.gcount() == length && std::memcmp(content, digits, length) == 0;
+    const std::string digits = FormatHighScore(value);
+    return WriteFileSafely(path, digits.data(), digits.size());
 }
 
 static bool SameStatus(const struct stat& a, const struct stat& b)
@@ -186,6 +162,7 @@ void LoadHighScore(int* value)
     ReadHighScore(HighScorePath(), value);
     seen.known = 0;
     writeFailureReported = 0;
+    bestRunFailureReported = 0;
     pendingSave = PendingSave();
 }
 
@@ -204,13 +181,28 @@ static bool MayWrite(const char* path)
     return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
-// The file never goes down: another copy may have written a higher score
-// since this one read it.
-static bool HoldsAtLeast(const char* path, int value)
+static int ReadStoredScore(std::string* text)
 {
-    int stored = 0;
-    return HoldsExactly(path, value) || (ReadHighScore(path, &stored) && stored > value);
+    return ReadScoreText(HighScorePath(), text);
 }
+
+static int WriteStoredScore(const std::string& text)
+{
+    return MayWrite(HighScorePath()) && WriteFileSafely(HighScorePath(), text.data(), text.size());
+}
+
+// Under the same lock as the score.
+static void WriteBestRun(const std::string& bytes)
+{
+    const std::string path = BestReplayPath();
+    if (WriteFileSafely(path.c_str(), bytes.data(), bytes.size()) || bestRunFailureReported)
+        return;
+    std::fprintf(stderr, "rockjaw: cannot keep the best run in \"%s\": %s\n", path.c_str(),
+                 std::strerror(errno));
+    bestRunFailureReported = 1;
+}
+
+static const ScoreStorage kFileStorage = {ReadStoredScore, WriteStoredScore, WriteBestRun};
 
 enum StoreOutcome { kStored, kLockBusy, kStoreFailed };
 
@@ -222,17 +214,12 @@ static StoreOutcome StoreHighScore(int value)
     FolderLock lock(HighScorePath());
     if (lock.busy)
         return kLockBusy;
-    if (HoldsAtLeast(HighScorePath(), value)) {
+    const BestSave saved = SaveBest(kFileStorage, value);
+    if (saved == kBestNotWritten)
+        return kStoreFailed;
+    if (saved != kBestNotKept)
         RememberSeen(HighScorePath(), value);
-        return kStored;
-    }
-    if (MayWrite(HighScorePath()) && WriteHighScore(HighScorePath(), value)) {
-        RememberSeen(HighScorePath(), value);
-        if (highScoreWritten) // under the same lock as the score
-            highScoreWritten();
-        return kStored;
-    }
-    return kStoreFailed;
+    return kStored;
 }
 
 static void AttemptSave(int value)
@@ -294,11 +281,6 @@ std::string BestReplayPath()
 {
     const std::string folder = FolderOf(HighScorePath());
     return (folder == "." ? "" : folder) + kBestReplayFile;
-}
-
-void OnHighScoreWritten(void (*written)())
-{
-    highScoreWritten = written;
 }
 
 void KeepHighScoreInFile()

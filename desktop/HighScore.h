@@ -39,13 +39,10 @@ void FinishHighScore();
 // files left by a copy that died while saving are removed.
 void LoadHighScore(int* value);
 
-// The replay of the session that made the best score, beside the file.
+// The replay of the session that made the best score, beside the file,
+// written under the folder's lock right after each new high score.
 extern const char* const kBestReplayFile;
 std::string BestReplayPath();
-
-// Called under the folder's lock each time a new high score has been
-// written; nullptr for nothing.
-void OnHighScoreWritten(void (*written)());
 
 // Makes the game read its best at start-up and save it on the game-over
 // screen through the two functions above.

@@ -43,7 +43,8 @@ enum OptionCode {
     kScale,
     kRecord,
     kPlay,
-    kTimedemo
+    kTimedemo,
+    kVerify
 };
 
 static const option kLongOptions[] = {
@@ -55,6 +56,7 @@ static const option kLongOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"play", required_argument, nullptr, kPlay},
     {"timedemo", required_argument, nullptr, kTimedemo},
+    {"verify", required_argument, nullptr, kVerify},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -67,13 +69,15 @@ static int ReplayModeOf(int code)
         return kPlayReplay;
     case kTimedemo:
         return kTimeReplay;
+    case kVerify:
+        return kVerifyReplay;
     }
     return kNoReplay;
 }
 
 static std::string ReplayOptionName(int mode)
 {
-    static const char* const kNames[] = {"", "--record", "--play", "--timedemo"};
+    static const char* const kNames[] = {"", "--record", "--play", "--timedemo", "--verify"};
     return kNames[mode];
 }
 
@@ -129,6 +133,7 @@ static void ReadOption(int code, Options* options)
     case kRecord:
     case kPlay:
     case kTimedemo:
+    case kVerify:
         ReadReplay(ReplayModeOf(code), optarg, options);
         break;
     }
@@ -174,6 +179,9 @@ std::string UsageText()
            "  --timedemo FILE\n"
            "                 replay FILE as fast as possible, then print the frames a\n"
            "                 second, the final score and the high score\n"
+           "  --verify FILE  play FILE again without drawing, as fast as possible, and\n"
+           "                 print its frames, games, best game's score, final score\n"
+           "                 and high score, and the rate\n"
            "  --help         show this help and quit\n"
            "  --version      show the version and quit\n"
            "\n"
@@ -210,7 +218,8 @@ std::string UsageText()
            "XDG_DATA_HOME is unset, empty or not an absolute path). Beside that file,\n"
            "best.rjr holds the replay of the session that made the high score:\n"
            "rockjaw --play ~/.local/share/rockjaw/best.rjr (or best.rjr in the game's\n"
-           "folder) shows it. A session played with --play or --timedemo keeps nothing.\n";
+           "folder) shows it. A session played with --play, --timedemo or --verify keeps\n"
+           "nothing.\n";
 }
 
 // What --help and --version wrote must have reached standard output: a full

@@ -4,8 +4,9 @@
 #include <string>
 
 // What a session does with replays: nothing, records one, or plays one back
-// (paced like play, or as fast as the machine goes and timed).
-enum ReplayMode { kNoReplay, kRecordReplay, kPlayReplay, kTimeReplay };
+// (paced like play, or as fast as the machine goes and timed, or without
+// drawing, to tell what it makes).
+enum ReplayMode { kNoReplay, kRecordReplay, kPlayReplay, kTimeReplay, kVerifyReplay };
 
 // What the command line asked for.
 struct Options {
@@ -14,7 +15,7 @@ struct Options {
     int fullscreen = 0;     // start in fullscreen; the last of --fullscreen and --window wins
     int screenChosen = 0;   // --fullscreen or --window given: the settings file's choice waits
     int scale = 0;          // the window's size in multiples of the field; 0 fits it to the desktop
-    int replay = kNoReplay; // --record, --play or --timedemo
+    int replay = kNoReplay; // --record, --play, --timedemo or --verify
     std::string replayFile; // their FILE
     std::string error;      // the line that names a bad argument; empty when all were understood
 };

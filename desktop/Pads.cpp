@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "desktop/Settings.h"
 #include "engine/GameEngine.h"
@@ -10,62 +11,15 @@
 #include "shared/GameKeys.h"
 #include "shared/Switches.h"
 
-// Enough for any couch; more are left closed.
-const int kMostPads = 8;
-
-struct ButtonKey {
-    PadButton button;
-    int bit;
+// One pad open, and its buttons as the last frame saw them, for telling presses.
+struct OpenPad {
+    SDL_Joystick* joystick;
+    Uint32 lastButtons;
 };
 
-static const ButtonKey kButtonKeys[] = {
-    {kPadUp, kUpAction},          {kPadDown, kDownAction},       {kPadLeft, kLeftAction},
-    {kPadRight, kRightAction},    {kPadNorth, kTopRowAction},    {kPadWest, kMiddleRowAction},
-    {kPadEast, kMiddleRowAction}, {kPadSouth, kBottomRowAction},
-};
-
-static bool Holds(const PadState& pad, int button)
-{
-    return (pad.buttons >> button) & 1;
-}
-
-Uint8 GameKeysOfPad(const PadState& pad, int playing)
-{
-    Uint8 held = 0;
-    for (const ButtonKey& key : kButtonKeys)
-        if (Holds(pad, key.button))
-            held |= 1 << key.bit;
-    if (pad.stickX < -kStickDeadZone)
-        held |= 1 << kLeftAction;
-    if (pad.stickX > kStickDeadZone)
-        held |= 1 << kRightAction;
-    if (pad.stickY < -kStickDeadZone)
-        held |= 1 << kUpAction;
-    if (pad.stickY > kStickDeadZone)
-        held |= 1 << kDownAction;
-    if (!playing && Holds(pad, kPadStart) && !Holds(pad, kPadBack))
-        held |= 1 << kReturnBit;
-    return held;
-}
-
-PadCommand CommandOfPress(int button, int backHeld, int playing)
-{
-    if (button == kPadStart && backHeld)
-        return kPadQuit;
-    if (button == kPadStart && playing)
-        return kPadPause;
-    if (button == kPadLeftShoulder && backHeld)
-        return kPadMute;
-    if (button == kPadRightShoulder && backHeld)
-        return kPadFullscreen;
-    return kNoPadCommand;
-}
-
-// The pads open, by sdl12-compat's index, and what is known of SDL2 under it.
+// The pads open, every one SDL offers, and what is known of SDL2 under them.
 struct Pads {
-    SDL_Joystick* open[kMostPads] = {};
-    Uint32 lastButtons[kMostPads] = {}; // as the last frame saw them, for telling presses
-    int count = 0;
+    std::vector<OpenPad> open;
     int (*attachedToSdl2)() = nullptr; // SDL2's own count, which follows plugging
     int attachedAtScan = 0;
     Uint32 lastScan = 0;
@@ -100,12 +54,9 @@ static void FindSdl2Count()
 
 static void CloseOpenPads()
 {
-    for (SDL_Joystick*& pad : pads.open)
-        if (pad) {
-            SDL_JoystickClose(pad);
-            pad = nullptr;
-        }
-    pads.count = 0;
+    for (const OpenPad& pad : pads.open)
+        SDL_JoystickClose(pad.joystick);
+    pads.open.clear();
 }
 
 // Each start of the subsystem is matched by one stop: SDL2 counts them, and
@@ -127,13 +78,11 @@ void OpenPads()
     pads.started = 1;
     if (!pads.attachedToSdl2)
         FindSdl2Count();
-    for (int index = 0; index < SDL_NumJoysticks() && index < kMostPads; ++index)
-        if ((pads.open[index] = SDL_JoystickOpen(index))) {
-            ++pads.count;
-            // A button held as the pad is found counts as pressed: a pad
-            // plugged back in during a pause resumes the game at the first Start.
-            pads.lastButtons[index] = 0;
-        }
+    // A button held as the pad is found counts as pressed: a pad plugged back
+    // in during a pause resumes the game at the first Start.
+    for (int index = 0; index < SDL_NumJoysticks(); ++index)
+        if (SDL_Joystick* joystick = SDL_JoystickOpen(index))
+            pads.open.push_back({joystick, 0});
     pads.attachedAtScan = pads.attachedToSdl2 ? pads.attachedToSdl2() : 0;
     pads.lastScan = SDL_GetTicks();
 }
@@ -151,21 +100,20 @@ void WatchPads()
         OpenPads();
         return;
     }
-    if (pads.count == 0 && SDL_GetTicks() - pads.lastScan >= kPadScanMs)
+    if (pads.open.empty() && SDL_GetTicks() - pads.lastScan >= kPadScanMs)
         OpenPads();
 }
 
 int PadsOpen()
 {
-    return pads.count;
+    return static_cast<int>(pads.open.size());
 }
 
 Uint8 ReadPads()
 {
     Uint8 held = 0;
-    for (SDL_Joystick* pad : pads.open)
-        if (pad)
-            held |= GameKeysOfPad(StateOf(pad), GameOver == 0);
+    for (const OpenPad& pad : pads.open)
+        held |= GameKeysOfPad(StateOf(pad.joystick), GameOver == 0);
     return held;
 }
 
@@ -193,35 +141,23 @@ int HandlePads()
 {
     WatchPads();
     int quit = 0;
-    for (int index = 0; index < kMostPads; ++index) {
-        if (!pads.open[index])
-            continue;
-        const Uint32 held = StateOf(pads.open[index]).buttons;
-        const Uint32 pressed = held & ~pads.lastButtons[index];
-        pads.lastButtons[index] = held;
-        for (int button = 0; button < kPadButtonCount; ++button) {
-            if (!((pressed >> button) & 1))
-                continue;
-            const PadCommand command =
-                CommandOfPress(button, (held >> kPadBack) & 1, GameOver == 0);
-            quit |= command == kPadQuit;
-            Obey(command);
-        }
+    for (OpenPad& pad : pads.open) {
+        const Uint32 held = StateOf(pad.joystick).buttons;
+        const Uint32 pressed = held & ~pad.lastButtons;
+        pad.lastButtons = held;
+        const PadCommand command = CommandOfPresses(pressed, held, GameOver == 0);
+        quit |= command == kPadQuit;
+        Obey(command);
     }
     return quit;
 }
 
 int PadsChanged()
 {
-    for (int index = 0; index < kMostPads; ++index)
-        if (pads.open[index] && StateOf(pads.open[index]).buttons != pads.lastButtons[index])
+    for (const OpenPad& pad : pads.open)
+        if (StateOf(pad.joystick).buttons != pad.lastButtons)
             return 1;
     return 0;
-}
-
-void ClosePads()
-{
-    StopJoysticks();
 }
 
 // On the title, under its line for the arrow keys.

@@ -9,25 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop/HighScore.h"
 #include "game/MainFile.h"
-#include "game/Platform.h"
 #include "shared/SafeFile.h"
+#include "shared/Verify.h"
 
-Session session;
-
-void RecordSession()
-{
-    StartRecording();
-    OnHighScoreWritten(KeepBestReplay);
-}
-
-void PlaySession(const Replay& replay, int mode)
-{
-    session.mode = mode;
-    StartPlayback(replay);
-    OnHighScoreWritten(nullptr);
-}
+Recording recording;
 
 // The path from the folder the program started in: the game folder is
 // entered before the file is written.
@@ -51,83 +37,101 @@ static std::string RecordingFault(const std::string& path)
     return "";
 }
 
-int StartReplay(const Options& options)
+// A replay that cannot be read is said before anything starts, naming it.
+static int ReadReplayOrSay(const std::string& file, const char* use, Replay* replay)
 {
-    session = Session();
-    replaySession = ReplaySession();
-    if (options.replay == kNoReplay) {
-        RecordSession(); // for best.rjr
+    const std::string fault = ReadReplayFile(file.c_str(), replay);
+    if (fault.empty())
         return -1;
-    }
+    std::fprintf(stderr, "rockjaw: cannot %s \"%s\": %s\n", use, file.c_str(), fault.c_str());
+    return 1;
+}
+
+int PrepareReplay(const Options& options)
+{
+    recording = Recording();
+    recording.mode = options.replay;
+    if (options.replay == kNoReplay)
+        return -1;
     const char* name = options.replayFile.c_str();
     if (options.replay == kRecordReplay) {
-        const std::string fault = RecordingFault(Absolute(options.replayFile));
-        if (!fault.empty()) {
-            std::fprintf(stderr, "rockjaw: cannot record to \"%s\": %s\n", name, fault.c_str());
-            return 1;
-        }
-        session.mode = kRecordReplay;
-        session.file = Absolute(options.replayFile);
-        RecordSession();
-        return -1;
-    }
-    Replay replay;
-    const std::string fault = ReadReplayFile(name, &replay);
-    if (!fault.empty()) {
-        std::fprintf(stderr, "rockjaw: cannot play \"%s\": %s\n", name, fault.c_str());
+        recording.file = Absolute(options.replayFile);
+        const std::string fault = RecordingFault(recording.file);
+        if (fault.empty())
+            return -1;
+        std::fprintf(stderr, "rockjaw: cannot record to \"%s\": %s\n", name, fault.c_str());
         return 1;
     }
     // Sound at many times its speed is noise: timed play stays silent unless
     // the user names an audio driver.
     if (options.replay == kTimeReplay)
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-    PlaySession(replay, options.replay);
-    return -1;
+    return ReadReplayOrSay(options.replayFile, "play", &recording.replay);
 }
 
-Uint8 KeysOfFrame(Uint8 held)
+bool PlaysLive()
 {
-    if (replaySession.playing && replaySession.played == 0)
-        session.firstFrame = std::chrono::steady_clock::now();
-    return SessionKeys(held);
+    return recording.mode == kNoReplay || recording.mode == kRecordReplay;
+}
+
+void StartDesktopSession()
+{
+    if (PlaysLive())
+        RecordStartedWorld();
+    else
+        StartPlayback(recording.replay);
+    recording.firstFrame = std::chrono::steady_clock::now();
 }
 
 bool PacesFrames()
 {
-    return session.mode != kTimeReplay;
+    return recording.mode != kTimeReplay;
 }
 
 static int WriteRecording()
 {
-    const std::string bytes = EncodeReplay(replaySession.replay);
-    if (WriteFileSafely(session.file.c_str(), bytes.data(), bytes.size()))
+    const std::string bytes = EncodeReplay(session.replay);
+    if (WriteFileSafely(recording.file.c_str(), bytes.data(), bytes.size()))
         return 0;
     std::fprintf(stderr, "rockjaw: cannot write the recording to \"%s\": %s\n",
-                 session.file.c_str(), std::strerror(errno));
+                 recording.file.c_str(), std::strerror(errno));
     return 1;
+}
+
+static double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 int EndReplay()
 {
-    if (session.mode == kRecordReplay)
+    if (recording.mode == kRecordReplay)
         return WriteRecording();
-    if (session.mode == kTimeReplay) {
-        const std::chrono::duration<double> elapsed =
-            replaySession.played ? std::chrono::steady_clock::now() - session.firstFrame
-                                 : std::chrono::duration<double>(0);
-        std::puts(TimedemoLine(replaySession.played, elapsed.count(), points, HighScore).c_str());
+    if (recording.mode == kTimeReplay) {
+        const double seconds = session.played ? SecondsSince(recording.firstFrame) : 0;
+        std::puts(TimedemoLine(session.played, seconds, points, HighScore).c_str());
     }
     return 0;
 }
 
-void KeepBestReplay()
+// A check of a run is done well within this, however long it is.
+static const double kMostVerifySeconds = 60;
+
+int VerifyReplayFile(const std::string& file)
 {
-    const std::string path = BestReplayPath();
-    const std::string bytes = EncodeReplay(replaySession.replay);
-    if (WriteFileSafely(path.c_str(), bytes.data(), bytes.size()) ||
-        session.bestWriteFailureReported)
-        return;
-    std::fprintf(stderr, "rockjaw: cannot keep the best run in \"%s\": %s\n", path.c_str(),
-                 std::strerror(errno));
-    session.bestWriteFailureReported = 1;
+    Replay replay;
+    const int status = ReadReplayOrSay(file, "verify", &replay);
+    if (status >= 0)
+        return status;
+    const auto start = std::chrono::steady_clock::now();
+    RunTally tally;
+    const std::string fault = PlayUndrawn(replay, kMostVerifySeconds, &tally);
+    const double seconds = SecondsSince(start);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "rockjaw: cannot verify \"%s\": %s\n", file.c_str(), fault.c_str());
+        return 1;
+    }
+    std::printf("%s (%.3f s, %.0f frames a second)\n", TallyLine(tally).c_str(), seconds,
+                seconds > 0 ? tally.frames / seconds : 0);
+    return 0;
 }

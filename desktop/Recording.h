@@ -1,40 +1,34 @@
 #ifndef ROCKJAW_DESKTOP_RECORDING_H
 #define ROCKJAW_DESKTOP_RECORDING_H
 
-#include <SDL.h>
-
 #include <chrono>
 #include <string>
 
 #include "desktop/Options.h"
-#include "shared/ReplaySession.h"
+#include "shared/Session.h"
 
-// What the desktop adds to the shared recording and playback (replaySession):
-// the command line's mode, --record's file and --timedemo's clock.
-struct Session {
+// What the desktop adds to the shared session: the command line's replay
+// mode, --record's file and --timedemo's clock.
+struct Recording {
     int mode = kNoReplay;
     std::string file; // --record's file, as an absolute path
+    Replay replay;    // --play's or --timedemo's, as read
     std::chrono::steady_clock::time_point firstFrame;
-    int bestWriteFailureReported = 0;
 };
-extern Session session;
+extern Recording recording;
 
-// Sets the session up for the command line's replay option before the game
-// folder is entered: reads --play's and --timedemo's file, checks that
-// --record's can be written. Returns -1 to go on, else the exit status after
-// a line on standard error. Call after KeepHighScoreInFile, whose hooks it wraps.
-int StartReplay(const Options& options);
+// Before the game folder is entered: reads --play's or --timedemo's file,
+// checks that --record's can be written. Returns -1 to go on, else the exit
+// status after a line on standard error.
+int PrepareReplay(const Options& options);
 
-// A live session records itself (StartRecording), and the replay so far is
-// kept as best.rjr with every new high score.
-void RecordSession();
-// Playing back: the replay's seed and high score; no high-score file is read
-// or written.
-void PlaySession(const Replay& replay, int mode);
+// Whether the session keeps its bests in the high-score file: a live one,
+// recorded or not.
+bool PlaysLive();
 
-// The keys HandleKeys sees this frame, given those the desktop gathered:
-// the same, kept, when recording; the replay's when playing back.
-Uint8 KeysOfFrame(Uint8 held);
+// Once GameStart has run: a live session records itself from the world
+// start-up left; --play and --timedemo play their replay from its start.
+void StartDesktopSession();
 
 // Whether the frame loop keeps to 60 frames a second.
 bool PacesFrames();
@@ -43,7 +37,9 @@ bool PacesFrames();
 // Returns the exit status.
 int EndReplay();
 
-// Writes the session so far beside the high-score file as best.rjr.
-void KeepBestReplay();
+// --verify: plays the file's replay without drawing and prints what it makes
+// ("N frames, G games, best game B, score S, high score H", then the time and
+// rate). Returns the exit status.
+int VerifyReplayFile(const std::string& file);
 
 #endif

@@ -1,9 +1,11 @@
 #include "desktop/SDL_main.h"
 
+#include <chrono>
+#include <thread>
+
 #include "desktop/Alsa.h"
 #include "desktop/Display.h"
 #include "desktop/DisplayHold.h"
-#include "desktop/FramePacer.h"
 #include "desktop/GameFolder.h"
 #include "desktop/HighScore.h"
 #include "desktop/HighScorePath.h"
@@ -17,50 +19,35 @@
 #include "desktop/WindowScale.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
-#include "shared/GameKeys.h"
+#include "shared/Frame.h"
+#include "shared/FramePacer.h"
+#include "shared/Session.h"
 #include "shared/Switches.h"
 
-int DrainEvents(int running)
+int running = 1;
+
+static void OnDesktopEvent(const SDL_Event& event)
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
-            running = 0;
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
-            running = 0;
-        HandleSwitchEvent(event);
-        RememberSwitches();
-    }
+    if (event.type == SDL_QUIT)
+        running = 0;
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
+        running = 0;
+    RememberSwitches();
+}
+
+void DrainDesktopEvents()
+{
+    DrainSdlEvents(OnDesktopEvent);
     if (HandlePads())
         running = 0;
-    return running;
 }
 
-// The game keys held this frame, from every source the desktop reads.
-static Uint8 GameKeysOfFrame()
-{
-    return KeysOfFrame(ReadPlayerKeys());
-}
+static const FrameHost kDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark};
 
-void RunFrame(GameEngine* engine, int* running)
+void RunDesktopFrame(GameEngine* engine)
 {
     RetryHighScore();
-    if (switches.hidden) { // a minimized window: the world waits, unseen
-        *running = DrainEvents(*running);
-        return;
-    }
-    const int paused = switches.paused;
-    if (!paused)
-        HandleGameKeys(GameKeysOfFrame());
-    *running = DrainEvents(*running);
-    if (!paused) {
-        BackGround(engine);
-        GameLoop(engine);
-    }
-    UnpauseUnlessPlaying();
-    DrawSwitchMarks(engine);
-    DrawPadMark(engine);
-    SDL_Flip(engine->screen);
+    RunFrame(engine, kDesktopFrame);
 }
 
 // SDL_WaitEvent looks a hundred times a second, which alone costs a paused
@@ -75,19 +62,52 @@ void WaitWhilePaused()
     }
 }
 
+static double NowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A frame that ends more than a period late may be caught up; later than
+// that, the loop goes on from where it is.
+const int kMostFramesOwed = 2;
+
+// Sleeps until the next frame is due.
+static void AwaitFrame(FramePacer* pacer)
+{
+    while (pacer->FramesOwed(NowMs()) == 0)
+        std::this_thread::sleep_for(
+            std::chrono::duration<double, std::milli>(pacer->NextFrameAt() - NowMs()));
+}
+
+static void RunFrameLoop(GameEngine* engine)
+{
+    FramePacer pacer(kMostFramesOwed, NowMs());
+    while (running == 1 && !PlaybackOver()) {
+        WaitWhilePaused();
+        if (PacesFrames())
+            AwaitFrame(&pacer);
+        RunDesktopFrame(engine);
+        pacer.FrameRan();
+    }
+}
+
 int SDL_main(int argc, char** argv)
 {
     const Options options = ParseOptions(argc, argv);
     int status = AnswerOptions(options);
     if (status >= 0)
         return status;
-    KeepHighScoreInFile();
-    status = StartReplay(options);
+    if (options.replay == kVerifyReplay)
+        return VerifyReplayFile(options.replayFile);
+    status = PrepareReplay(options);
     if (status >= 0)
         return status;
     LoadSettings(options);
     PreparePads();
     PlaceHighScore(EnterGameFolder());
+    if (PlaysLive())
+        KeepHighScoreInFile();
     QuietIdleWaylandProbe();
     HoldDisplay();
     SetVideoEnvironment(settings.scale);
@@ -100,14 +120,8 @@ int SDL_main(int argc, char** argv)
     KeepWholePixelsInFullscreen();
     OpenPads();
     ApplySettings();
-    FramePacer pacer(kFramePeriod);
-    int running = 1;
-    while (running == 1 && !PlaybackOver()) {
-        WaitWhilePaused();
-        RunFrame(&engine, &running);
-        if (PacesFrames())
-            pacer.Wait();
-    }
+    StartDesktopSession();
+    RunFrameLoop(&engine);
     FinishHighScore();
     return EndReplay();
 }

@@ -1,15 +1,20 @@
-#ifndef ROCKJAW_ENGINE_SDL_MAIN_H
-#define ROCKJAW_ENGINE_SDL_MAIN_H
+#ifndef ROCKJAW_DESKTOP_SDL_MAIN_H
+#define ROCKJAW_DESKTOP_SDL_MAIN_H
 
 class GameEngine;
 
-// Empties SDL's event queue; a window close or an Esc press clears the loop
-// flag, the switches (pause, mute, fullscreen) see every event. Returns the flag.
-int DrainEvents(int running);
+// The frame loop's flag: 1 while it runs. A window close, an Esc press or a
+// pad's quit clears it; the frame in progress is finished.
+extern int running;
 
-// One pass of the frame loop: keys, events, background, world, the switches'
-// marks, flip. A paused pass drains the events and shows the paused screen.
-void RunFrame(GameEngine* engine, int* running);
+// Empties SDL's event queue for the desktop: the switches (pause, mute,
+// fullscreen) see every event, then the quit requests and the pads.
+void DrainDesktopEvents();
+
+// One pass of the desktop's frame loop: a pending high score tried again,
+// then the shared frame with the player's keys (keyboard and pads), the
+// desktop's events and the pad's mark.
+void RunDesktopFrame(GameEngine* engine);
 
 // A paused game, or a window nobody can see, draws nothing until something
 // happens: blocks until an event is pending or a pad comes or goes, and

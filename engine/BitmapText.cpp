@@ -5,6 +5,8 @@
 
 void GameEngine::DText(const char* text, int x, int y, int)
 {
+    if (!screen)
+        return;
     const int length = static_cast<int>(std::strlen(text));
     int pen = x;
     for (int k = 0; k < length; ++k) {
@@ -27,6 +29,8 @@ void GameEngine::DText(const char* text, int x, int y, int)
 
 void GameEngine::DrawNum(int value, int x, int y)
 {
+    if (!screen)
+        return;
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", value);
     DText(digits, x, y, 0);

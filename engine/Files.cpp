@@ -51,7 +51,9 @@ static std::string FullPath(const char* path)
     std::exit(1);
 }
 
-static bool ReadAll(int fd, long long largest, std::string* bytes)
+// Reads to the end, or stops after `largest` bytes: with `startOnly` keeping
+// them, else failing with EFBIG (a file that grew past its size as looked at).
+static bool ReadAll(int fd, long long largest, bool startOnly, std::string* bytes)
 {
     char block[65536];
     for (;;) {
@@ -63,14 +65,19 @@ static bool ReadAll(int fd, long long largest, std::string* bytes)
         if (got == 0)
             return true;
         bytes->append(block, got);
-        if (static_cast<long long>(bytes->size()) > largest) {
-            errno = EFBIG;
-            return false;
+        if (static_cast<long long>(bytes->size()) <= largest)
+            continue;
+        if (startOnly) {
+            bytes->resize(largest);
+            return true;
         }
+        errno = EFBIG;
+        return false;
     }
 }
 
-std::string ReadRegularFile(const char* path, long long largest, std::string* bytes)
+static std::string ReadRegular(const char* path, long long largest, bool startOnly,
+                               std::string* bytes)
 {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -83,12 +90,22 @@ std::string ReadRegularFile(const char* path, long long largest, std::string* by
         fault = std::strerror(EISDIR);
     else if (!S_ISREG(status.st_mode))
         fault = "not a regular file";
-    else if (status.st_size > largest)
+    else if (!startOnly && status.st_size > largest)
         fault = std::strerror(EFBIG);
-    else if (!ReadAll(fd, largest, bytes))
+    else if (!ReadAll(fd, largest, startOnly, bytes))
         fault = std::strerror(errno);
     close(fd);
     return fault;
+}
+
+std::string ReadRegularFile(const char* path, long long largest, std::string* bytes)
+{
+    return ReadRegular(path, largest, false, bytes);
+}
+
+std::string ReadRegularFileStart(const char* path, long long count, std::string* bytes)
+{
+    return ReadRegular(path, count, true, bytes);
 }
 
 static std::string ReadOrDie(const char* path)

@@ -30,6 +30,10 @@ PictureSize AtMost(int width, int height);
 // system's ("Is a directory", "File too large", …) or "not a regular file".
 std::string ReadRegularFile(const char* path, long long largest, std::string* bytes);
 
+// The same, but any size of file is read up to its first `count` bytes: for a
+// reader that judges a header before the rest.
+std::string ReadRegularFileStart(const char* path, long long count, std::string* bytes);
+
 // Loads a BMP the game cannot do without, or dies naming the file.
 SDL_Surface* LoadPictureOrDie(const char* path, PictureSize needed);
 

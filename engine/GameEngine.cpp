@@ -123,10 +123,11 @@ void GameEngine::Unlock()
         SDL_UnlockSurface(screen);
 }
 
-// A picture that failed to load draws nothing.
+// A picture that failed to load draws nothing; nor does an engine without a
+// screen, on which the rules play on undrawn.
 void GameEngine::DrawImage(SDL_Surface* picture, int x, int y, int keyFlag)
 {
-    if (!picture)
+    if (!picture || !screen)
         return;
     ApplyKeyFlag(picture, keyFlag);
     SDL_Rect destination = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
@@ -136,7 +137,7 @@ void GameEngine::DrawImage(SDL_Surface* picture, int x, int y, int keyFlag)
 void GameEngine::DrawImagePart(SDL_Surface* picture, int x, int y, int srcX, int srcY, int srcW,
                                int srcH, int keyFlag)
 {
-    if (!picture)
+    if (!picture || !screen)
         return;
     ApplyKeyFlag(picture, keyFlag);
     SDL_Rect source = {static_cast<Sint16>(srcX), static_cast<Sint16>(srcY),

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "actors/Geometry.h"
 #include "engine/AudioFormat.h"
@@ -36,6 +38,7 @@ Boulder BoulderSet1;
 Boulder BoulderSet2;
 class Bug Bug[kBugSlots];
 Boulder* const BoulderRows[3] = {&BoulderSet0, &BoulderSet1, &BoulderSet2};
+WorldStart worldStart;
 
 unsigned MillisecondTicks()
 {
@@ -68,9 +71,35 @@ static PictureSize BugSheet(int rows)
     return AtLeast((kBugLastColumn + 1) * kBugWidth, rows * kBugHeight);
 }
 
-void GameStart(GameEngine* engine)
+// The rows are zero-filled at program load, and the bug slots built by the
+// bug's constructor over zeros.
+static void ResetActors()
 {
-    std::srand(platform.seed());
+    for (Boulder* row : BoulderRows)
+        std::memset(static_cast<void*>(row), 0, sizeof *row);
+    for (class Bug& slot : Bug) {
+        std::memset(static_cast<void*>(&slot), 0, sizeof slot);
+        new (&slot) class Bug();
+    }
+}
+
+void StartWorld(unsigned seed, int highScore)
+{
+    maxbugs = kBugSlots;
+    NumBug = 0;
+    GameOver = 2;
+    fFrame = 1;
+    points = 0;
+    reduce = 0;
+    bugC = 0;
+    ResetActors();
+    std::srand(seed);
+    HighScore = highScore;
+    worldStart = {seed, highScore};
+}
+
+static void LoadGameFiles(GameEngine* engine)
+{
     AskSdlForWholeFiles();
     engine->Init(kFieldWidth, kFieldHeight, 32, 0);
     SDL_WM_SetCaption("Rockjaw", "Rockjaw");
@@ -88,7 +117,16 @@ void GameStart(GameEngine* engine)
     BitDeadPlayer = LoadPictureOrDie("data/DeadPlayer.dat", AtLeast(kBugWidth, kBugHeight));
     if (audio)
         Squish = LoadSoundOrDie("data/squish.wav");
-    platform.loadHighScore(&HighScore);
+}
+
+// Nothing between the seed and the world's start draws from rand.
+void GameStart(GameEngine* engine)
+{
+    const unsigned seed = platform.seed();
+    LoadGameFiles(engine);
+    int highScore = 0;
+    platform.loadHighScore(&highScore);
+    StartWorld(seed, highScore);
 }
 
 void BackGround(GameEngine* engine)

@@ -46,10 +46,25 @@ extern Boulder BoulderSet2; // bottom row, Z
 extern class Bug Bug[kBugSlots];
 extern Boulder* const BoulderRows[3]; // the three rows, top to bottom
 
-// Start-up and the background.
+// What the world was last started with: the seed given to srand and the high
+// score known then.
+struct WorldStart {
+    unsigned seed = 0;
+    int highScore = 0;
+};
+extern WorldStart worldStart;
+
+// Start-up and the background. GameStart loads the game's files and starts
+// the world with platform.seed and the high score platform.loadHighScore keeps.
 void GameStart(GameEngine* engine);
 void BackGround(GameEngine* engine);
 unsigned MillisecondTicks();
+
+// Puts every global, row and bug slot as program load leaves them (the rows'
+// opening counters too), seeds rand and sets the high score: a new session
+// starts here, at start-up or inside a running program. Pictures, the sound
+// and the engine stay as they are.
+void StartWorld(unsigned seed, int highScore);
 
 // Spawners: each fills slot NumBug with a new enemy.
 void CreateA(SDL_Surface* picture);

@@ -41,8 +41,42 @@ const uint8_t* Bytes(const std::string& bytes)
     return reinterpret_cast<const uint8_t*>(bytes.data());
 }
 
-// A replay larger than this is not one: a day of play is 5 million frames.
-const long long kLargestReplay = 1 << 30;
+// Format 1 lacks the rules version, and so its header four bytes.
+const size_t kFormat1HeaderSize = kReplayHeaderSize - 4;
+
+// The most bytes a replay can hold: the longest, in the larger format.
+const size_t kLargestReplay = kReplayHeaderSize + kLongestReplay + kReplayCrcSize;
+
+// What a replay's header says, judged before its frames.
+struct Header {
+    size_t size = 0; // the header's bytes
+    uint32_t rulesVersion = 0;
+    uint32_t frames = 0;
+};
+
+std::string ReadHeader(const std::string& bytes, Header* header)
+{
+    if (bytes.empty())
+        return "the file is empty";
+    const size_t magicSeen = std::min(bytes.size(), static_cast<size_t>(kReplayMagicSize));
+    if (bytes.compare(0, magicSeen, kReplayMagic, magicSeen) != 0)
+        return "not a Rockjaw replay (it does not start with \"RJREPLAY\")";
+    const uint8_t version = bytes.size() > kReplayMagicSize ? bytes[kReplayMagicSize] : 0;
+    if (bytes.size() > kReplayMagicSize && version != 1 && version != kReplayVersion)
+        return "replay format version " + std::to_string(version) + " is not known (only 1 and " +
+               std::to_string(kReplayVersion) + ")";
+    header->size = version == 1 ? kFormat1HeaderSize : kReplayHeaderSize;
+    if (bytes.size() < header->size + kReplayCrcSize)
+        return "the file is truncated (" + std::to_string(bytes.size()) +
+               " bytes, shorter than a replay's header and check)";
+    header->rulesVersion = version == 1 ? 1 : GetUint32(bytes, 9);
+    header->frames = GetUint32(bytes, header->size - 4);
+    if (header->frames > kLongestReplay)
+        return "it names " + std::to_string(header->frames) +
+               " frames, more than the longest replay (" + std::to_string(kLongestReplay) +
+               ", an hour)";
+    return "";
+}
 
 } // namespace
 
@@ -59,6 +93,7 @@ std::string EncodeReplay(const Replay& replay)
 {
     std::string bytes(kReplayMagic, kReplayMagicSize);
     bytes.push_back(static_cast<char>(kReplayVersion));
+    PutUint32(&bytes, replay.rulesVersion);
     PutUint32(&bytes, replay.seed);
     PutUint32(&bytes, static_cast<uint32_t>(replay.highScore));
     PutUint32(&bytes, static_cast<uint32_t>(replay.keys.size()));
@@ -69,38 +104,41 @@ std::string EncodeReplay(const Replay& replay)
 
 std::string DecodeReplay(const std::string& bytes, Replay* replay)
 {
-    if (bytes.empty())
-        return "the file is empty";
-    const size_t magicSeen = std::min(bytes.size(), static_cast<size_t>(kReplayMagicSize));
-    if (bytes.compare(0, magicSeen, kReplayMagic, magicSeen) != 0)
-        return "not a Rockjaw replay (it does not start with \"RJREPLAY\")";
-    if (bytes.size() < kReplayHeaderSize + kReplayCrcSize)
-        return "the file is truncated (" + std::to_string(bytes.size()) +
-               " bytes, shorter than a replay's header and check)";
-    const uint8_t version = static_cast<uint8_t>(bytes[kReplayMagicSize]);
-    if (version != kReplayVersion)
-        return "replay format version " + std::to_string(version) + " is not known (only " +
-               std::to_string(kReplayVersion) + ")";
-    const uint32_t frames = GetUint32(bytes, 17);
-    const size_t held = bytes.size() - kReplayHeaderSize - kReplayCrcSize;
-    if (frames > held)
-        return "the file is truncated: it names " + std::to_string(frames) + " frames but holds " +
-               std::to_string(held);
-    if (frames < held)
-        return "it names " + std::to_string(frames) + " frames but holds " + std::to_string(held) +
-               " bytes of them";
+    Header header;
+    const std::string fault = ReadHeader(bytes, &header);
+    if (!fault.empty())
+        return fault;
+    const size_t held = bytes.size() - header.size - kReplayCrcSize;
+    if (header.frames > held)
+        return "the file is truncated: it names " + std::to_string(header.frames) +
+               " frames but holds " + std::to_string(held);
+    if (header.frames < held)
+        return "it names " + std::to_string(header.frames) + " frames but holds " +
+               std::to_string(held) + " bytes of them";
     const size_t checked = bytes.size() - kReplayCrcSize;
     if (Crc32(Bytes(bytes), checked) != GetUint32(bytes, checked))
         return "the CRC does not match: the file is damaged";
-    replay->seed = GetUint32(bytes, 9);
-    replay->highScore = static_cast<int32_t>(GetUint32(bytes, 13));
-    replay->keys.assign(bytes.begin() + kReplayHeaderSize, bytes.begin() + checked);
+    if (header.rulesVersion != kRulesVersion)
+        return "it was played by the rules of version " + std::to_string(header.rulesVersion) +
+               ", and this game plays by version " + std::to_string(kRulesVersion);
+    replay->rulesVersion = header.rulesVersion;
+    replay->seed = GetUint32(bytes, header.size - 12);
+    replay->highScore = static_cast<int32_t>(GetUint32(bytes, header.size - 8));
+    replay->keys.assign(bytes.begin() + header.size, bytes.begin() + checked);
     return "";
 }
 
 std::string ReadReplayFile(const char* path, Replay* replay)
 {
     std::string bytes;
-    const std::string fault = ReadRegularFile(path, kLargestReplay, &bytes);
-    return fault.empty() ? DecodeReplay(bytes, replay) : fault;
+    const std::string fault = ReadRegularFileStart(path, kLargestReplay + 1, &bytes);
+    if (!fault.empty())
+        return fault;
+    if (bytes.size() <= kLargestReplay)
+        return DecodeReplay(bytes, replay);
+    Header header;
+    const std::string headerFault = ReadHeader(bytes, &header);
+    return headerFault.empty() ? "the file is larger than the longest replay (" +
+                                     std::to_string(kLargestReplay) + " bytes)"
+                               : headerFault;
 }

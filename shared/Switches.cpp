@@ -116,6 +116,8 @@ void UnpauseUnlessPlaying()
 
 void DrawSwitchMarks(GameEngine* engine)
 {
+    if (!engine->screen) // nothing is shown, so nothing marks it
+        return;
     if (switches.paused)
         DrawPaused(engine);
     if (switches.muted && GameOver != 2)

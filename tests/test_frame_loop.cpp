@@ -1,8 +1,8 @@
 // The frame loop: the event drain, the title screen, and the pacing.
 #include <gtest/gtest.h>
 
-#include "desktop/FramePacer.h"
 #include "desktop/SDL_main.h"
+#include "shared/FramePacer.h"
 #include "support/Events.h"
 #include "support/Pictures.h"
 #include "support/TestWorld.h"
@@ -71,26 +71,39 @@ TEST_F(WorldTest, PlayingScreenShowsOnlyTheBackgroundPicture)
     EXPECT_TRUE(SameImage(expected, Snapshot(Engine()->screen), 720));
 }
 
-using std::chrono::milliseconds;
-using Clock = FramePacer::Clock;
-
-TEST(FramePacer, DeadlinesArePeriodsFromTheStartAndDoNotDrift)
+// The frames a pacer owes at each moment (in periods from the start), each
+// run as soon as it is owed.
+std::vector<int> OwedAt(int mostOwed, const std::vector<double>& periods)
 {
-    const Clock::time_point start{};
-    FramePacer pacer(milliseconds(10), start);
-    // Frames that end early or a little late still aim at the fixed grid.
-    EXPECT_EQ(pacer.NextDeadline(start + milliseconds(3)), start + milliseconds(10));
-    EXPECT_EQ(pacer.NextDeadline(start + milliseconds(14)), start + milliseconds(20));
-    EXPECT_EQ(pacer.NextDeadline(start + milliseconds(29)), start + milliseconds(30));
+    FramePacer pacer(mostOwed, 0);
+    std::vector<int> owed;
+    for (double at : periods) {
+        owed.push_back(pacer.FramesOwed(at * kFrameMs));
+        for (int i = 0; i < owed.back(); ++i)
+            pacer.FrameRan();
+    }
+    return owed;
 }
 
-TEST(FramePacer, OverrunOfMoreThanAPeriodReanchorsInsteadOfRacing)
+TEST(FramePacer, FramesFallDueWholePeriodsFromTheStartWithoutDrift)
 {
-    const Clock::time_point start{};
-    FramePacer pacer(milliseconds(10), start);
-    EXPECT_EQ(pacer.NextDeadline(start + milliseconds(45)), start + milliseconds(45));
-    EXPECT_EQ(pacer.NextDeadline(start + milliseconds(47)), start + milliseconds(55));
-    EXPECT_EQ(pacer.NextDeadline(start + milliseconds(58)), start + milliseconds(65));
+    // A repaint at 60 Hz, a little early or late, owes one frame each time.
+    EXPECT_EQ(OwedAt(4, {0, 1.3, 1.9, 3.2, 3.7, 5.1}), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    // Early by more than half a period: nothing yet.
+    EXPECT_EQ(OwedAt(4, {0, 0.4, 1.0}), (std::vector<int>{1, 0, 1}));
+    // A late repaint catches up, up to the most owed at once.
+    EXPECT_EQ(OwedAt(4, {0, 3.0, 4.0}), (std::vector<int>{1, 3, 1}));
+}
+
+TEST(FramePacer, FallingFurtherBehindThanItMayCatchUpGoesOnFromNow)
+{
+    EXPECT_EQ(OwedAt(2, {0, 10.0, 10.4, 11.0}), (std::vector<int>{1, 1, 0, 1}));
+    FramePacer pacer(2, 0);
+    pacer.FrameRan();
+    EXPECT_DOUBLE_EQ(pacer.NextFrameAt(), kFrameMs);
+    EXPECT_EQ(pacer.FramesOwed(10 * kFrameMs), 1);
+    pacer.FrameRan();
+    EXPECT_DOUBLE_EQ(pacer.NextFrameAt(), 11 * kFrameMs) << "the next is a period after now";
 }
 
 } // namespace

@@ -85,15 +85,24 @@ INSTANTIATE_TEST_SUITE_P(Pads, PadKeysTest, ::testing::Values(
 
 TEST(PadCommands, StartPausesOnlyWhilePlayingAndBackMakesTheSwitches)
 {
-    EXPECT_EQ(CommandOfPress(kPadStart, 0, 1), kPadPause);
-    EXPECT_EQ(CommandOfPress(kPadStart, 0, 0), kNoPadCommand);
-    EXPECT_EQ(CommandOfPress(kPadStart, 1, 1), kPadQuit);
-    EXPECT_EQ(CommandOfPress(kPadStart, 1, 0), kPadQuit);
-    EXPECT_EQ(CommandOfPress(kPadLeftShoulder, 1, 1), kPadMute);
-    EXPECT_EQ(CommandOfPress(kPadRightShoulder, 1, 0), kPadFullscreen);
-    EXPECT_EQ(CommandOfPress(kPadLeftShoulder, 0, 1), kNoPadCommand);
-    EXPECT_EQ(CommandOfPress(kPadRightShoulder, 0, 1), kNoPadCommand);
-    EXPECT_EQ(CommandOfPress(kPadBack, 0, 1), kNoPadCommand);
+    const Uint32 back = Buttons({kPadBack});
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadStart}), 0, 1), kPadPause);
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadStart}), 0, 0), kNoPadCommand);
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadStart}), back, 1), kPadQuit);
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadStart}), back, 0), kPadQuit);
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadLeftShoulder}), back, 1), kPadMute);
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadRightShoulder}), back, 0), kPadFullscreen);
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadLeftShoulder}), 0, 1), kNoPadCommand);
+    EXPECT_EQ(CommandOfPresses(Buttons({kPadRightShoulder}), 0, 1), kNoPadCommand);
+    EXPECT_EQ(CommandOfPresses(back, back, 1), kNoPadCommand);
+}
+
+TEST(PadCommands, AChordOfEveryButtonAsksForOneThing)
+{
+    const Uint32 every = (1u << kPadButtonCount) - 1;
+    EXPECT_EQ(CommandOfPresses(every, every, 1), kPadQuit);
+    const Uint32 shoulders = Buttons({kPadLeftShoulder, kPadRightShoulder});
+    EXPECT_EQ(CommandOfPresses(shoulders, shoulders | Buttons({kPadBack}), 1), kPadMute);
 }
 
 TEST(BoundKeys, DefaultsReadAsTheGameKeysAndAzertyPutsTheRowsOnAQW)
@@ -127,7 +136,7 @@ protected:
     void TearDown() override
     {
         pad.reset();
-        ClosePads();
+        OpenPads(); // finds none now
         SetPaused(0);
         ReleaseAllKeys();
     }

@@ -1,5 +1,5 @@
-// Replays: the file format, the damaged files, the command line, and a
-// session recorded and played back through the real frame loop.
+// Replays: the file format, the damaged files, the command line, and the
+// recording a session leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,17 +50,33 @@ TEST(Crc32, MatchesZlibsCheckValues)
     EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("6789"), 4, first), 0xCBF43926u);
 }
 
-// Seed 0x04030201, high score -2, frames 0x81 (Up and Return) and 0x70 (Q, A, Z).
-const uint8_t kHandBuilt[] = {'R',  'J',  'R',  'E',  'P',  'L',  'A',  'Y',  1,
-                              0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 2,
-                              0,    0,    0,    0x81, 0x70, 0,    0,    0,    0};
+// Rules 1, seed 0x04030201, high score -2, frames 0x81 (Up and Return) and
+// 0x70 (Q, A, Z).
+const uint8_t kHandBuilt[] = {'R', 'J', 'R',  'E',  'P',  'L',  'A',  'Y',  2,    1,    0,
+                              0,   0,   0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 2,
+                              0,   0,   0,    0x81, 0x70, 0,    0,    0,    0};
 
-std::string HandBuilt()
+// The same session in format 1, which has no rules version.
+const uint8_t kHandBuiltFormat1[] = {'R',  'J',  'R',  'E',  'P',  'L',  'A',  'Y',  1,
+                                     0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0xFF, 0xFF, 2,
+                                     0,    0,    0,    0x81, 0x70, 0,    0,    0,    0};
+
+std::string WithCrc(std::string bytes)
 {
-    std::string bytes = Text(kHandBuilt, sizeof kHandBuilt);
     const uint32_t crc = CrcOf(bytes.substr(0, bytes.size() - 4));
     for (int i = 0; i < 4; ++i)
         bytes[bytes.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+    return bytes;
+}
+
+std::string HandBuilt()
+{
+    return WithCrc(Text(kHandBuilt, sizeof kHandBuilt));
+}
+
+std::string WithByte(std::string bytes, size_t at, char value)
+{
+    bytes[at] = value;
     return bytes;
 }
 
@@ -70,13 +86,35 @@ TEST(ReplayFormat, WriterMakesTheHandBuiltFileByteForByteAndTheReaderReadsItBack
     replay.seed = 0x04030201;
     replay.highScore = -2;
     replay.keys = {0x81, 0x70};
+    EXPECT_EQ(replay.rulesVersion, 1u) << "a new replay names the rules it is played by";
     EXPECT_EQ(EncodeReplay(replay), HandBuilt());
 
     Replay read;
     EXPECT_EQ(DecodeReplay(HandBuilt(), &read), "");
+    EXPECT_EQ(read.rulesVersion, 1u);
     EXPECT_EQ(read.seed, replay.seed);
     EXPECT_EQ(read.highScore, replay.highScore);
     EXPECT_EQ(read.keys, replay.keys);
+}
+
+TEST(ReplayFormat, AFormat1FileReadsAsTheSameSessionByRules1)
+{
+    Replay read;
+    ASSERT_EQ(DecodeReplay(WithCrc(Text(kHandBuiltFormat1, sizeof kHandBuiltFormat1)), &read), "");
+    EXPECT_EQ(read.rulesVersion, 1u);
+    EXPECT_EQ(read.seed, 0x04030201u);
+    EXPECT_EQ(read.highScore, -2);
+    EXPECT_EQ(read.keys, (std::vector<uint8_t>{0x81, 0x70}));
+    EXPECT_EQ(EncodeReplay(read), HandBuilt()) << "written again, it is format 2";
+}
+
+TEST(ReplayFormat, AReplayOfOtherRulesIsRefusedNamingBothVersions)
+{
+    Replay read;
+    EXPECT_EQ(DecodeReplay(WithCrc(WithByte(HandBuilt(), 9, 2)), &read),
+              "it was played by the rules of version 2, and this game plays by version 1");
+    EXPECT_EQ(DecodeReplay(WithCrc(WithByte(HandBuilt(), 12, 1)), &read),
+              "it was played by the rules of version 16777217, and this game plays by version 1");
 }
 
 TEST(ReplayFormat, AnEmptySessionIsHeaderAndCheckOnly)
@@ -87,6 +125,15 @@ TEST(ReplayFormat, AnEmptySessionIsHeaderAndCheckOnly)
     read.keys = {1};
     EXPECT_EQ(DecodeReplay(bytes, &read), "");
     EXPECT_TRUE(read.keys.empty());
+}
+
+// The hand-built file naming `frames` frames, as its header alone.
+std::string NamingFrames(uint32_t frames)
+{
+    std::string bytes = HandBuilt();
+    for (int i = 0; i < 4; ++i)
+        bytes[21 + i] = static_cast<char>(frames >> (8 * i));
+    return bytes;
 }
 
 struct DamageCase {
@@ -104,12 +151,6 @@ TEST_P(DamagedReplayTest, IsRefusedWithWhatIsWrong)
     EXPECT_NE(fault.find(GetParam().fault), std::string::npos) << fault;
 }
 
-std::string WithByte(std::string bytes, size_t at, char value)
-{
-    bytes[at] = value;
-    return bytes;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedReplayTest,
     ::testing::Values(
@@ -118,20 +159,24 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"HeaderCut", [](std::string b) { return b.substr(0, 15); }, "truncated"},
         DamageCase{"CheckCut", [](std::string b) { return b.substr(0, b.size() - 1); },
                    "truncated"},
-        DamageCase{"FrameCut", [](std::string b) { return b.erase(21, 1); }, "truncated"},
+        DamageCase{"FrameCut", [](std::string b) { return b.erase(25, 1); }, "truncated"},
         DamageCase{"OtherMagic", [](std::string b) { return WithByte(b, 0, 'X'); },
                    "not a Rockjaw replay"},
         DamageCase{"Picture", [](std::string) { return std::string("BM\x36\x10\0\0", 6); },
                    "not a Rockjaw replay"},
-        DamageCase{"Version2", [](std::string b) { return WithByte(b, 8, 2); }, "version 2"},
-        DamageCase{"Version0", [](std::string b) { return WithByte(b, 8, 0); }, "version 0"},
-        DamageCase{"CountTooLarge", [](std::string b) { return WithByte(b, 17, 3); },
+        DamageCase{"Format3", [](std::string b) { return WithByte(b, 8, 3); }, "version 3"},
+        DamageCase{"Format0", [](std::string b) { return WithByte(b, 8, 0); }, "version 0"},
+        DamageCase{"CountTooLarge", [](std::string b) { return WithByte(b, 21, 3); },
                    "names 3 frames but holds 2"},
-        DamageCase{"CountHuge", [](std::string b) { return WithByte(b, 20, '\xFF'); }, "truncated"},
-        DamageCase{"CountTooSmall", [](std::string b) { return WithByte(b, 17, 1); },
+        DamageCase{"CountTooSmall", [](std::string b) { return WithByte(b, 21, 1); },
                    "names 1 frames but holds 2"},
-        DamageCase{"KeyFlipped", [](std::string b) { return WithByte(b, 22, 0x71); }, "CRC"},
-        DamageCase{"SeedFlipped", [](std::string b) { return WithByte(b, 9, 0); }, "CRC"},
+        DamageCase{"CountPastTheLongest", [](std::string) { return NamingFrames(216001); },
+                   "it names 216001 frames, more than the longest replay (216000, an hour)"},
+        DamageCase{"CountHuge", [](std::string b) { return WithByte(b, 24, '\xFF'); },
+                   "more than the longest replay"},
+        DamageCase{"KeyFlipped", [](std::string b) { return WithByte(b, 26, 0x71); }, "CRC"},
+        DamageCase{"SeedFlipped", [](std::string b) { return WithByte(b, 13, 0); }, "CRC"},
+        DamageCase{"RulesFlipped", [](std::string b) { return WithByte(b, 9, 7); }, "CRC"},
         DamageCase{"CrcFlipped", [](std::string b) { return WithByte(b, b.size() - 1, '\x55'); },
                    "CRC"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
@@ -152,11 +197,12 @@ TEST_P(BadReplayFileTest, TheProgramSaysSoInOneLineWithStatusOne)
     GetParam().make(path);
     Replay read;
     EXPECT_NE(ReadReplayFile(path.c_str(), &read).find(GetParam().fault), std::string::npos);
-    for (const char* option : {"--play", "--timedemo"}) {
+    for (const char* option : {"--play", "--timedemo", "--verify"}) {
         const ProcessResult run = RunProgram({ROCKJAW_BINARY, option, path}, folder.path, 10);
         ASSERT_TRUE(run.exited) << option << " waited on the file";
         EXPECT_EQ(run.status, 1) << option;
-        EXPECT_EQ(run.errors, "rockjaw: cannot play \"" + path +
+        const std::string use = option == std::string("--verify") ? "verify" : "play";
+        EXPECT_EQ(run.errors, "rockjaw: cannot " + use + " \"" + path +
                                   "\": " + ReadReplayFile(path.c_str(), &read) + "\n")
             << option;
     }
@@ -172,8 +218,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"Empty", [](const std::string& p) { WriteFile(p, ""); }, "empty"},
                       BadFileCase{
                           "Damaged",
-                          [](const std::string& p) { WriteFile(p, WithByte(HandBuilt(), 22, 0)); },
-                          "CRC"}),
+                          [](const std::string& p) { WriteFile(p, WithByte(HandBuilt(), 26, 0)); },
+                          "CRC"},
+                      // A gigabyte, sparse: refused by its header, its frames never read.
+                      BadFileCase{"BillionFrames",
+                                  [](const std::string& p) {
+                                      WriteFile(p, NamingFrames(1000000000));
+                                      ASSERT_EQ(truncate(p.c_str(), 1000000029), 0);
+                                  },
+                                  "more than the longest replay"},
+                      BadFileCase{"LongerThanAnyReplay",
+                                  [](const std::string& p) {
+                                      WriteFile(p, HandBuilt());
+                                      ASSERT_EQ(truncate(p.c_str(), 300000), 0);
+                                  },
+                                  "larger than the longest replay"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 TEST(BadReplayFile, AnUnreadableFileSaysSo)
@@ -275,6 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayOptionCase{"Record", {"--record", "a.rjr"}, kRecordReplay, "a.rjr", ""},
         ReplayOptionCase{"Play", {"--play=b.rjr"}, kPlayReplay, "b.rjr", ""},
         ReplayOptionCase{"Timedemo", {"--timedemo", "c"}, kTimeReplay, "c", ""},
+        ReplayOptionCase{"Verify", {"--verify", "d"}, kVerifyReplay, "d", ""},
+        ReplayOptionCase{
+            "VerifyAndPlay", {"--verify", "a", "--play", "b"}, 0, "", "cannot be used together"},
         ReplayOptionCase{
             "RecordFullscreen", {"--fullscreen", "--record", "a"}, kRecordReplay, "a", ""},
         ReplayOptionCase{"RecordMissing", {"--record"}, 0, "", "'--record' needs a FILE"},
@@ -291,165 +353,6 @@ TEST(TimedemoLine, SaysFramesTimeRateScoreAndHighScore)
               "3600 frames in 1.200 s (3000 frames a second); score 40, high score 55");
     EXPECT_EQ(TimedemoLine(0, 0, 0, -3),
               "0 frames in 0.000 s (0 frames a second); score 0, high score -3");
-}
-
-// What a frame leaves: the world's state and the display's pixels.
-struct FrameTrace {
-    std::string state;
-    size_t pixels; // a hash of the display's rows
-    size_t sounds;
-};
-
-std::string WorldState()
-{
-    std::string state;
-    for (int value : {maxbugs, NumBug, GameOver, fFrame, points, reduce, bugC, HighScore})
-        state += std::to_string(value) + ",";
-    for (const class Bug& bug : Bug)
-        for (int value : {bug.state, bug.x, bug.y, bug.type, bug.dx, bug.dy, bug.patrolRight})
-            state += std::to_string(value) + ",";
-    for (const Boulder* row : BoulderRows)
-        for (int value : {row->state, row->leftX, row->rightX, row->y, row->leftSpeed,
-                          row->rightSpeed, row->delay})
-            state += std::to_string(value) + ",";
-    return state;
-}
-
-size_t PixelHash(const SDL_Surface* screen)
-{
-    const size_t rowBytes = screen->w * screen->format->BytesPerPixel;
-    std::string rows;
-    for (int y = 0; y < screen->h; ++y)
-        rows.append(static_cast<const char*>(screen->pixels) + y * screen->pitch, rowBytes);
-    return std::hash<std::string>()(rows);
-}
-
-FrameTrace TraceFrame()
-{
-    return {WorldState(), PixelHash(Engine()->screen), SoundsPlayed().size()};
-}
-
-unsigned FixedSeed()
-{
-    return 20261213;
-}
-
-void HighScoreOfSeven(int* value)
-{
-    *value = 7;
-}
-
-// Start-up's two calls to the platform, as GameStart makes them.
-void StartUp()
-{
-    std::srand(platform.seed());
-    platform.loadHighScore(&HighScore);
-}
-
-class ReplayRoundTrip : public WorldTest {
-protected:
-    void TearDown() override
-    {
-        session = Session();
-        replaySession = ReplaySession();
-        platform = {MillisecondTicks, LoadHighScore, SaveHighScore};
-        OnHighScoreWritten(nullptr);
-        ReleaseAllKeys();
-    }
-};
-
-const int kSessionFrames = 600; // a game that scores
-
-TEST_F(ReplayRoundTrip, PlaybackRepeatsEveryFrameStateAndPixelAndTheFinalScore)
-{
-    platform.seed = FixedSeed;
-    platform.loadHighScore = HighScoreOfSeven;
-    RecordSession();
-    StartUp();
-    std::vector<FrameTrace> recorded;
-    for (int frame = 0; frame < kSessionFrames; ++frame) {
-        WriteGameKeys(SDL_GetKeyState(nullptr), ScriptedKeys(frame));
-        StepFrame();
-        recorded.push_back(TraceFrame());
-    }
-    const int score = points, highScore = HighScore;
-    ASSERT_GT(highScore, 7) << "the script scores in this session";
-    const Replay replay = replaySession.replay;
-    EXPECT_EQ(replay.seed, FixedSeed());
-    EXPECT_EQ(replay.highScore, 7);
-    ASSERT_EQ(replay.keys.size(), static_cast<size_t>(kSessionFrames));
-
-    // Back to start-up, with the keyboard pressing keys the replay must hide.
-    ResetWorld();
-    SoundsPlayed().clear();
-    std::srand(1);
-    Press(SDLK_DOWN);
-    Press(SDLK_a);
-    Press(SDLK_RETURN);
-    PlaySession(replay, kTimeReplay);
-    StartUp();
-    for (int frame = 0; frame < kSessionFrames; ++frame) {
-        ASSERT_FALSE(PlaybackOver()) << "frame " << frame;
-        StepFrame();
-        const FrameTrace played = TraceFrame();
-        ASSERT_EQ(played.state, recorded[frame].state) << "frame " << frame;
-        ASSERT_EQ(played.sounds, recorded[frame].sounds) << "frame " << frame;
-        ASSERT_EQ(played.pixels, recorded[frame].pixels) << "frame " << frame;
-    }
-    EXPECT_TRUE(PlaybackOver()) << replaySession.played << " of "
-                                << replaySession.replay.keys.size() << " frames";
-    EXPECT_EQ(points, score);
-    EXPECT_EQ(HighScore, highScore);
-    EXPECT_EQ(SDL_GetKeyState(nullptr)[SDLK_a], 1) << "the keyboard's own state is put back";
-}
-
-TEST_F(ReplayRoundTrip, PausedFramesAreNotRecorded)
-{
-    RecordSession();
-    StartUp();
-    StartGame();
-    StepFrames(3);
-    SetPaused(1);
-    StepFrames(4);
-    SetPaused(0);
-    StepFrames(2);
-    EXPECT_EQ(replaySession.replay.keys.size(), 5u);
-}
-
-TEST_F(ReplayRoundTrip, ANewHighScoreKeepsTheSessionSoFarAsBestBesideTheFile)
-{
-    KeepHighScoreInFile();
-    RecordSession();
-    StartUp();
-    Press(SDLK_RIGHT);
-    StepFrames(5);
-    SaveHighScore(30);
-    Replay best;
-    ASSERT_EQ(ReadReplayFile(kBestReplayFile, &best), "");
-    EXPECT_EQ(best.keys, std::vector<uint8_t>(5, 1 << 3));
-    EXPECT_EQ(best.seed, replaySession.replay.seed);
-
-    StepFrames(5);
-    SaveHighScore(20); // the file holds more: nothing is written
-    ASSERT_EQ(ReadReplayFile(kBestReplayFile, &best), "");
-    EXPECT_EQ(best.keys.size(), 5u);
-    SaveHighScore(40);
-    ASSERT_EQ(ReadReplayFile(kBestReplayFile, &best), "");
-    EXPECT_EQ(best.keys.size(), 10u);
-}
-
-TEST_F(ReplayRoundTrip, PlaybackNeitherReadsNorWritesTheHighScoreFile)
-{
-    WriteFile(kHighScoreFile, "500");
-    KeepHighScoreInFile();
-    Replay replay;
-    replay.highScore = 12;
-    PlaySession(replay, kPlayReplay);
-    StartUp();
-    EXPECT_EQ(HighScore, 12);
-    platform.saveHighScore(900);
-    EXPECT_EQ(ReadFile(kHighScoreFile), "500");
-    EXPECT_NE(access(kBestReplayFile, F_OK), 0);
 }
 
 } // namespace

@@ -19,18 +19,6 @@ void Push(SDL_Event event)
     ASSERT_EQ(SDL_PushEvent(&event), 0);
 }
 
-// Everything of the world a frame can change.
-std::vector<int> WorldState()
-{
-    std::vector<int> state = {GameOver, fFrame, points, reduce, bugC, NumBug, HighScore};
-    for (const Boulder* row : BoulderRows)
-        state.insert(state.end(), {row->leftX, row->rightX, row->state, row->leftSpeed,
-                                   row->rightSpeed, row->left.x, row->right.x});
-    for (const class Bug& bug : Bug)
-        state.insert(state.end(), {bug.x, bug.y, bug.dx, bug.dy, bug.state, bug.type});
-    return state;
-}
-
 const int kGameOverScreen = 1;
 const int kPlayingScreen = 0;
 const int kTitleScreen = 2;
@@ -77,6 +65,7 @@ TEST_F(SwitchesTest, PauseHoldsTheWorldAndThePictureUntilPPressedAgain)
     StepFrame(); // the frame that drains P is finished like any other
     ASSERT_EQ(switches.paused, 1);
     const std::vector<int> held = WorldState();
+    const int pausedFrame = fFrame;
     const Image shown = Snapshot(Engine()->screen);
 
     Press(SDLK_LEFT); // a held game key is not read while paused
@@ -91,7 +80,7 @@ TEST_F(SwitchesTest, PauseHoldsTheWorldAndThePictureUntilPPressedAgain)
     EXPECT_EQ(WorldState(), held) << "the world goes on from the next frame";
     const int playerX = Bug[0].x;
     StepFrame();
-    EXPECT_EQ(fFrame, held[1] + 1);
+    EXPECT_EQ(fFrame, pausedFrame + 1);
     EXPECT_EQ(Bug[0].x, playerX - 5) << "the held arrow key is read again";
     EXPECT_EQ(BoulderSet0.state, 1) << "the held Q is read again";
 }
@@ -234,14 +223,24 @@ TEST_P(HiddenWindowTest, AMinimizedWindowDrawsNothingAndHoldsTheWorldUntilShown)
 INSTANTIATE_TEST_SUITE_P(Screens, HiddenWindowTest,
                          ::testing::Values(kTitleScreen, kGameOverScreen, kPlayingScreen));
 
-TEST_F(SwitchesTest, WaitWhilePausedReturnsOnAnEvent)
+TEST_F(SwitchesTest, WaitWhilePausedWaitsForAnEventAndReturnsOnIt)
 {
+    const long delaysBefore = Delays();
     WaitWhilePaused(); // not paused: at once
+    EXPECT_EQ(Delays(), delaysBefore);
+
     GoTo(kPlayingScreen);
     Push(KeyPress(SDLK_p));
     StepFrame();
-    Push(KeyPress(SDLK_ESCAPE));
+    ASSERT_EQ(switches.paused, 1);
+    // The key comes while the game sleeps, after a few looks.
+    OnDelay([&](long count) {
+        if (count == delaysBefore + 3)
+            Push(KeyPress(SDLK_ESCAPE));
+    });
     WaitWhilePaused();
+    OnDelay(nullptr);
+    EXPECT_EQ(Delays(), delaysBefore + 3) << "it slept until the key came, and no longer";
     EXPECT_EQ(StepFrame(), 0) << "the event it waited for is still there";
 }
 
@@ -253,7 +252,7 @@ void ArriveTogether(const std::vector<SDL_Event>& events, const std::vector<SDLK
         Push(event);
     for (SDLKey key : held)
         Press(key);
-    DrainEvents(1);
+    DrainDesktopEvents();
 }
 
 // Each switch key pressed at some frame, against the same frames without it.

@@ -6,24 +6,14 @@
 #include <string>
 
 #include "game/MainFile.h"
-#include "shared/ReplaySession.h"
+#include "shared/Session.h"
+#include "shared/Switches.h"
 
-// Where the page writes a file it was given, to be checked, and where it
-// hands over a good one after the reload.
+// Where the page writes a file it was given.
 static const char* const kOfferedReplay = "/offered.rjr";
-static const char* const kHandedReplay = "/replay.rjr";
 
 static bool timed = false;
-
-// The page asks whether the file it wrote is a replay: "" if so, else the
-// reader's reason.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* CheckOfferedReplay()
-{
-    static std::string fault;
-    Replay replay;
-    fault = ReadReplayFile(kOfferedReplay, &replay);
-    return fault.c_str();
-}
+static double firstFrameMs = 0;
 
 static bool AddressAsksForTimedemo()
 {
@@ -33,33 +23,37 @@ static bool AddressAsksForTimedemo()
     // clang-format on
 }
 
-void StartSession()
+// The page offers the file it wrote: a good replay starts playing at once
+// and "" is returned; else the reader's reason, and the game goes on as it was.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* PlayOfferedReplay()
 {
-    if (access(kHandedReplay, F_OK) != 0) {
-        StartRecording();
-        return;
-    }
+    static std::string fault;
     Replay replay;
-    const std::string fault = ReadReplayFile(kHandedReplay, &replay);
-    unlink(kHandedReplay);
-    if (!fault.empty()) { // checked before the reload, so only a page gone wrong
-        EM_ASM({ Module.replayRefused(UTF8ToString($0)); }, fault.c_str());
-        StartRecording();
-        return;
-    }
+    fault = ReadReplayFile(kOfferedReplay, &replay);
+    unlink(kOfferedReplay);
+    if (!fault.empty())
+        return fault.c_str();
+    SetPaused(0);
     StartPlayback(replay);
     timed = AddressAsksForTimedemo();
+    firstFrameMs = emscripten_get_now();
+    return "";
+}
+
+// "Back to the game": a live session again, from the title.
+extern "C" EMSCRIPTEN_KEEPALIVE void LeaveReplay()
+{
+    StartPageSession();
 }
 
 bool TimesReplay()
 {
-    return timed && replaySession.playing;
+    return timed && session.playing;
 }
 
-void EndPlayback(double seconds)
+void EndPlayback()
 {
-    emscripten_cancel_main_loop();
-    const std::string line =
-        timed ? TimedemoLine(replaySession.played, seconds, points, HighScore) : "";
+    const double seconds = (emscripten_get_now() - firstFrameMs) / 1000;
+    const std::string line = timed ? TimedemoLine(session.played, seconds, points, HighScore) : "";
     EM_ASM({ Module.replayEnded($0, $1, UTF8ToString($2)); }, points, HighScore, line.c_str());
 }

@@ -2,58 +2,53 @@
 
 #include <emscripten.h>
 
-#include <fstream>
 #include <string>
 
+#include "engine/Files.h"
 #include "game/Platform.h"
-#include "shared/Replay.h"
-#include "shared/ReplaySession.h"
 #include "shared/SafeFile.h"
+#include "shared/ScoreStore.h"
 
 // Where web/shell.js mounts the page's IndexedDB; it sets Module.storageKept
 // once the folder holds what the browser kept.
 static const char* const kHighScorePath = "/save/GameEngine.dat";
 static const char* const kBestRunPath = "/save/best.rjr";
+static const long long kLongestScoreText = 1 << 20;
 
 static bool StorageKept()
 {
     return EM_ASM_INT({ return Module.storageKept ? 1 : 0; });
 }
 
-static bool ReadStored(int* value)
+static int ReadStoredScore(std::string* text)
 {
-    std::ifstream in(kHighScorePath);
-    int number = 0;
-    if (!(in >> number))
-        return false;
-    *value = number;
-    return true;
+    return ReadRegularFileStart(kHighScorePath, kLongestScoreText, text).empty();
 }
 
-static void LoadStored(int* value)
+static int WriteStoredScore(const std::string& text)
 {
-    ReadStored(value);
+    return WriteFileSafely(kHighScorePath, text.data(), text.size());
 }
 
-// The session so far shows how the best was made.
-static void WriteBestRun()
+static void WriteBestRun(const std::string& bytes)
 {
-    const std::string bytes = EncodeReplay(replaySession.replay);
     WriteFileSafely(kBestRunPath, bytes.data(), bytes.size());
+}
+
+static const ScoreStorage kPageStorage = {ReadStoredScore, WriteStoredScore, WriteBestRun};
+
+void LoadStoredHighScore(int* value)
+{
+    if (StorageKept())
+        LoadBest(kPageStorage, value);
 }
 
 // The game-over screen offers its best every frame: the store is written once
 // for each new value, and not over a higher one (another tab's).
 static void SaveStored(int value)
 {
-    int stored = 0;
-    if (ReadStored(&stored) && stored >= value)
+    if (SaveBest(kPageStorage, value) != kBestWritten)
         return;
-    const std::string digits = std::to_string(value);
-    if (!WriteFileSafely(kHighScorePath, digits.data(), digits.size()))
-        return;
-    if (replaySession.recording)
-        WriteBestRun();
     EM_ASM({
         FS.syncfs(
             false, function(fault) {
@@ -67,6 +62,6 @@ void KeepHighScoreInBrowser()
 {
     if (!StorageKept())
         return;
-    platform.loadHighScore = LoadStored;
+    platform.loadHighScore = LoadStoredHighScore;
     platform.saveHighScore = SaveStored;
 }

@@ -10,4 +10,7 @@
 // Makes the game read its best at start-up and keep a new one there.
 void KeepHighScoreInBrowser();
 
+// The best kept, if any, becomes *value.
+void LoadStoredHighScore(int* value);
+
 #endif

@@ -49,9 +49,3 @@ target_link_options(rockjaw PRIVATE
 )
 set_property(TARGET rockjaw APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.js)
 configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
-
-# glibc's numbers as the browser build draws them, printed under node for the
-# test that holds them to the desktop's.
-add_executable(rand_table tests/web/rand_table.cpp)
-target_link_libraries(rand_table PRIVATE rockjaw_web_random rockjaw_options)
-target_link_options(rand_table PRIVATE -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0)

@@ -20,50 +20,25 @@ Module.preRun = (Module.preRun || []).concat(function () {
     }
 });
 
-// A replay given to the page plays from a fresh start of the game: a good one
-// is handed to the next load of the page through sessionStorage (this tab
-// alone, gone once read) and the page reloads, so that start-up, its seed and
-// its high-score read run exactly as in the session that made it.
-var kHandedReplayKey = 'rockjaw.replay';
-
-function binaryString(bytes) {
-    var text = '';
-    for (var at = 0; at < bytes.length; at += 8192)
-        text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
-    return text;
-}
-
-Module.preRun = Module.preRun.concat(function () {
-    var handed = null;
-    try {
-        handed = sessionStorage.getItem(kHandedReplayKey);
-        Module.replayName = sessionStorage.getItem(kHandedReplayKey + '.name');
-        sessionStorage.removeItem(kHandedReplayKey);
-        sessionStorage.removeItem(kHandedReplayKey + '.name');
-    } catch (fault) {
-        handed = null; // storage blocked: nothing was handed over
-    }
-    if (handed !== null)
-        FS.writeFile('/replay.rjr', Uint8Array.from(handed, function (c) { return c.charCodeAt(0); }));
-    Module.playsReplay = handed !== null;
-});
-
-// Checks the file's bytes with the game's own reader: returns the reason a
-// bad one cannot play, or hands a good one over and reloads the page.
+// Checks the file's bytes with the game's own reader: a good replay starts
+// playing at once in this page, from a fresh world with its seed and high
+// score; a bad one leaves the game as it was and its reason is returned.
 Module.offerReplay = function (name, bytes) {
     FS.writeFile('/offered.rjr', bytes);
-    var fault = UTF8ToString(_CheckOfferedReplay());
-    FS.unlink('/offered.rjr');
+    var fault = UTF8ToString(_PlayOfferedReplay());
     if (fault)
         return 'Cannot play "' + name + '": ' + fault + '.';
-    try {
-        sessionStorage.setItem(kHandedReplayKey, binaryString(bytes));
-        sessionStorage.setItem(kHandedReplayKey + '.name', name);
-    } catch (fault) {
-        return 'Cannot play "' + name + '": this browser keeps nothing for the page, not even across a reload.';
-    }
-    location.reload();
+    Module.replayName = name;
+    Module.replayEnd = null;
+    Module.playsReplay = true;
     return '';
+};
+
+// Back to a live game from a replay, without a reload.
+Module.leaveReplay = function () {
+    _LeaveReplay();
+    Module.playsReplay = false;
+    Module.replayEnd = null;
 };
 
 // The best run kept beside the high score, or null.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 
 std::vector<SoundCall>& SoundsPlayed()
@@ -19,6 +20,18 @@ static std::atomic<long> liveSurfaces{0};
 static std::atomic<long> flockCalls{0};
 static std::atomic<long> mkdirCalls{0};
 static std::atomic<long> flips{0};
+static std::atomic<long> delays{0};
+static std::function<void(long)> onDelay;
+
+long Delays()
+{
+    return delays;
+}
+
+void OnDelay(std::function<void(long)> act)
+{
+    onDelay = std::move(act);
+}
 
 long Flips()
 {
@@ -107,6 +120,15 @@ int SDL_Flip(SDL_Surface* screen)
     static auto real = Real<int (*)(SDL_Surface*)>("SDL_Flip");
     ++flips;
     return real(screen);
+}
+
+void SDL_Delay(Uint32 ms)
+{
+    static auto real = Real<void (*)(Uint32)>("SDL_Delay");
+    real(ms);
+    ++delays;
+    if (onDelay)
+        onDelay(delays);
 }
 
 int SDL_LockSurface(SDL_Surface* surface)

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <functional>
 #include <vector>
 
 // Every sound the game started, with the arguments it passed.
@@ -23,6 +24,11 @@ int LocksHeldOn(const SDL_Surface* surface);
 
 // Frames flipped onto the display so far.
 long Flips();
+
+// Calls of SDL_Delay so far; `act` is called after each with the count
+// (nullptr for nothing).
+long Delays();
+void OnDelay(std::function<void(long)> act);
 
 // Calls of flock and mkdir made in this process so far: the high-score
 // save's tries at its folder's lock and at making its folder.

@@ -11,18 +11,27 @@
 
 namespace {
 
+int highScoreAtStartUp = 0;
+
 class StartedGame : public ::testing::Environment {
 public:
     void SetUp() override
     {
         folder = std::make_unique<GameFolder>();
+        WriteFile(kHighScoreFile, std::to_string(kHighScoreBeforeStartUp));
         KeepHighScoreInFile();
         GameStart(Engine());
+        highScoreAtStartUp = HighScore;
     }
     std::unique_ptr<GameFolder> folder;
 };
 
 } // namespace
+
+int HighScoreAtStartUp()
+{
+    return highScoreAtStartUp;
+}
 
 int main(int argc, char** argv)
 {

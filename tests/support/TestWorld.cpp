@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <sstream>
 
 #include "desktop/HighScore.h"
@@ -31,28 +30,32 @@ GameEngine* TinyEngine()
     return &tiny;
 }
 
-static void ResetRow(Boulder& row)
-{
-    std::memset(static_cast<void*>(&row), 0, sizeof row);
-}
-
 void ResetWorld()
 {
-    maxbugs = kBugSlots;
-    NumBug = 0;
-    GameOver = 2;
-    fFrame = 1;
-    points = 0;
-    reduce = 0;
-    bugC = 0;
-    HighScore = 0;
-    ResetRow(BoulderSet0);
-    ResetRow(BoulderSet1);
-    ResetRow(BoulderSet2);
-    for (class Bug& slot : Bug) {
-        std::memset(static_cast<void*>(&slot), 0, sizeof slot);
-        new (&slot) class Bug();
+    StartWorld(1, 0); // glibc's rand as at program load
+}
+
+static void AddSprite(std::vector<int>* state, const Sprite& sprite)
+{
+    state->insert(state->end(), {sprite.x, sprite.y, sprite.frame, sprite.delay, sprite.layer,
+                                 sprite.animate, sprite.frames});
+}
+
+std::vector<int> WorldState()
+{
+    std::vector<int> state = {maxbugs, NumBug, GameOver, fFrame, points, reduce, bugC, HighScore};
+    for (const Boulder* row : BoulderRows) {
+        state.insert(state.end(), {row->state, row->leftX, row->rightX, row->y, row->leftSpeed,
+                                   row->rightSpeed, row->delay});
+        AddSprite(&state, row->left);
+        AddSprite(&state, row->right);
     }
+    for (const class Bug& bug : Bug) {
+        state.insert(state.end(),
+                     {bug.state, bug.x, bug.y, bug.type, bug.dx, bug.dy, bug.patrolRight});
+        AddSprite(&state, bug.sprite);
+    }
+    return state;
 }
 
 void EndGameWith(int score)
@@ -86,8 +89,8 @@ void ReleaseAllKeys()
 
 int StepFrame()
 {
-    int running = 1;
-    RunFrame(&engine, &running);
+    running = 1;
+    RunDesktopFrame(&engine);
     return running;
 }
 

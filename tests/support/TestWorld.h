@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
@@ -11,12 +12,21 @@
 // The one engine that start-up filled, on the dummy 720 × 540 display.
 GameEngine* Engine();
 
+// Start-up found this high score kept in its folder, and read it.
+const int kHighScoreBeforeStartUp = 4321;
+int HighScoreAtStartUp();
+
 // An engine drawing onto a display of a few pixels with the real font: the
 // rules run the same, the drawing costs next to nothing. For long runs.
 GameEngine* TinyEngine();
 
-// Every global, row and bug slot back to its value at program load.
+// Every global, row and bug slot back to its value at program load, and rand
+// as the program finds it.
 void ResetWorld();
+
+// Everything of the world a frame can change: every global, row and slot,
+// their sprites' places and animation steps included.
+std::vector<int> WorldState();
 
 // A game whose player has just died with `score` points.
 void EndGameWith(int score);

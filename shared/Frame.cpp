@@ -1,0 +1,59 @@
+#include "shared/Frame.h"
+
+#include "engine/GameEngine.h"
+#include "game/MainFile.h"
+#include "shared/GameKeys.h"
+#include "shared/Session.h"
+#include "shared/Switches.h"
+
+void DrainSdlEvents(void (*also)(const SDL_Event& event))
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        HandleSwitchEvent(event);
+        if (also)
+            also(event);
+    }
+}
+
+static void DrainEvents(const FrameHost& host)
+{
+    if (host.drainEvents)
+        host.drainEvents();
+}
+
+// HandleKeys runs before the events are drained: it sees the keys as the
+// last frame's drain left them.
+static void PlayFrame(GameEngine* engine, const FrameHost& host)
+{
+    const int screenBefore = GameOver;
+    HandleGameKeys(SessionKeys(host.playerKeys ? host.playerKeys() : 0));
+    DrainEvents(host);
+    BackGround(engine);
+    GameLoop(engine);
+    TallyFrame(screenBefore);
+}
+
+void RunFrame(GameEngine* engine, const FrameHost& host)
+{
+    if (switches.hidden) { // a minimized window: the world waits, unseen
+        DrainEvents(host);
+        return;
+    }
+    if (switches.paused)
+        DrainEvents(host);
+    else
+        PlayFrame(engine, host);
+    UnpauseUnlessPlaying();
+    DrawSwitchMarks(engine);
+    if (host.drawMarks)
+        host.drawMarks(engine);
+    if (engine->screen)
+        SDL_Flip(engine->screen);
+}
+
+void RunUndrawnFrame()
+{
+    static GameEngine undrawn;
+    PlayFrame(&undrawn, FrameHost());
+}

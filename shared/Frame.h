@@ -1,0 +1,32 @@
+#ifndef ROCKJAW_SHARED_FRAME_H
+#define ROCKJAW_SHARED_FRAME_H
+
+#include <SDL.h>
+
+class GameEngine;
+
+// What a program gives the frame it runs: where the player's keys come from,
+// how its events are drained, and its own marks on the finished frame. Any
+// of them may be nullptr: no keys, no events, no marks.
+struct FrameHost {
+    Uint8 (*playerKeys)();                 // the game keys the player holds now
+    void (*drainEvents)();                 // empties the program's events (DrainSdlEvents)
+    void (*drawMarks)(GameEngine* engine); // over the switches' marks
+};
+
+// Empties SDL's event queue: each event goes to the switches, then to `also`.
+void DrainSdlEvents(void (*also)(const SDL_Event& event));
+
+// One frame, as every program runs it: the session's keys to HandleKeys (the
+// player's, kept, or the replay's), the events drained, the background and
+// the world, the tally, the switches' marks and the program's, and the
+// finished frame shown when the engine has a screen. Paused, only the events
+// and the paused screen; hidden, only the events.
+void RunFrame(GameEngine* engine, const FrameHost& host);
+
+// A frame of a session nobody sees: the session's keys and the whole world,
+// on an engine without a screen, no events drained. It ends on exactly the
+// state, score, high score and sounds of a drawn frame.
+void RunUndrawnFrame();
+
+#endif

@@ -1,0 +1,68 @@
+#include "shared/Session.h"
+
+#include <cstdio>
+
+#include "game/MainFile.h"
+
+Session session;
+
+void RecordStartedWorld()
+{
+    session = Session();
+    session.recording = 1;
+    session.replay.seed = worldStart.seed;
+    session.replay.highScore = worldStart.highScore;
+}
+
+void StartLiveSession(unsigned seed, int highScore)
+{
+    StartWorld(seed, highScore);
+    RecordStartedWorld();
+}
+
+void StartPlayback(const Replay& replay)
+{
+    StartWorld(replay.seed, replay.highScore);
+    session = Session();
+    session.playing = 1;
+    session.replay = replay;
+}
+
+bool SessionKeepsBest()
+{
+    return !session.playing;
+}
+
+Uint8 SessionKeys(Uint8 held)
+{
+    if (session.recording)
+        session.replay.keys.push_back(held);
+    if (!session.playing)
+        return held;
+    if (session.played < session.replay.keys.size())
+        return session.replay.keys[session.played++];
+    return 0;
+}
+
+void TallyFrame(int screenBefore)
+{
+    if (screenBefore != 0 && GameOver == 0)
+        ++session.games;
+    if (points > session.bestScore)
+        session.bestScore = points;
+}
+
+bool PlaybackOver()
+{
+    return session.playing && session.played >= session.replay.keys.size();
+}
+
+std::string TimedemoLine(size_t frames, double seconds, int score, int highScore)
+{
+    const double rate = seconds > 0 ? frames / seconds : 0;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "%zu frames in %.3f s (%.0f frames a second); score %d, high score %d", frames,
+                  seconds, rate, score, highScore);
+    return line;
+}

@@ -1,0 +1,56 @@
+#ifndef ROCKJAW_SHARED_SESSION_H
+#define ROCKJAW_SHARED_SESSION_H
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <string>
+
+#include "shared/Replay.h"
+
+// A session: the world from one start (a seed and the high score known) on,
+// and its keys. A live session records every frame's keys and keeps its new
+// bests; a session played back takes its keys from a replay and keeps
+// nothing. Every program runs its sessions so; a new one may start at any
+// time, inside a running program.
+struct Session {
+    int recording = 0; // keeps every frame's keys
+    int playing = 0;   // the replay's keys in place of the player's
+    Replay replay;     // recorded so far, or being played back
+    size_t played = 0; // frames of the replay played back so far
+    int games = 0;     // games started in the session
+    int bestScore = 0; // the highest score any of them reached
+};
+extern Session session;
+
+// Records the world as it was last started (by GameStart or StartWorld): a
+// live session from here on.
+void RecordStartedWorld();
+
+// A live session on a fresh world: StartWorld with the seed and high score,
+// then recorded.
+void StartLiveSession(unsigned seed, int highScore);
+
+// Plays the replay back on a fresh world: its seed, its high score, its keys.
+void StartPlayback(const Replay& replay);
+
+// Whether a new best of this session is kept: a live one's is.
+bool SessionKeepsBest();
+
+// The keys HandleKeys sees this frame, given those the player holds: the
+// same, kept, when recording; the replay's when playing back (none once it is
+// over).
+Uint8 SessionKeys(Uint8 held);
+
+// Counts a game started and the score reached, once a frame: `screenBefore`
+// is GameOver as the frame began.
+void TallyFrame(int screenBefore);
+
+// True once a replay played back has no frames left.
+bool PlaybackOver();
+
+// The line a replay played as fast as it can ends on:
+// "N frames in T s (F frames a second); score S, high score H".
+std::string TimedemoLine(size_t frames, double seconds, int score, int highScore);
+
+#endif
