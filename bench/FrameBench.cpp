@@ -1,7 +1,7 @@
-// What one frame costs to draw and update (BackGround, then GameLoop, no flip)
-// on SDL's dummy display, for each screen, beside the literal tiling of the
-// title background as the yardstick. Runs from anywhere: it enters the game
-// folder of the build it belongs to.
+// What one frame costs (the shared frame: keys, background, world, marks; no
+// flip) on SDL's dummy display, for each screen, and without drawing, beside
+// the literal tiling of the title background as the yardstick. Runs from
+// anywhere: it enters the game folder of the build it belongs to.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "engine/GameEngine.h"
 #include "fixtures/Actors.h"
 #include "game/MainFile.h"
+#include "shared/Frame.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ GameEngine engine;
 
 void Frame()
 {
-    BackGround(&engine);
-    GameLoop(&engine);
+    RunFrame(&engine, {nullptr, nullptr, nullptr, nullptr});
 }
 
 // The player waits in the gap between the top and the middle row, where no
@@ -165,6 +165,18 @@ void GameOverFrame(benchmark::State& state)
     ReportBrokenScene(state, 1);
 }
 
+// The rules alone: a full table played without drawing, as a run is checked.
+void UndrawnFrame(benchmark::State& state)
+{
+    StartFullTable();
+    for (auto _ : state) {
+        KeepTableFull();
+        KeepRowsMoving();
+        RunUndrawnFrame();
+    }
+    ReportBrokenScene(state, 0);
+}
+
 // The title background as the plain algorithm draws it: one draw per copy.
 void LiteralTiling(benchmark::State& state)
 {
@@ -230,6 +242,7 @@ void HitLoop(benchmark::State& state)
 BENCHMARK(TitleFrame)->Name("Frame/Title")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlayingFrame)->Name("Frame/Playing/FullTable")->Unit(benchmark::kMicrosecond);
 BENCHMARK(GameOverFrame)->Name("Frame/GameOver/FullTable")->Unit(benchmark::kMicrosecond);
+BENCHMARK(UndrawnFrame)->Name("Frame/Undrawn/FullTable")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LiteralTiling)->Name("Reference/LiteralTiling")->Unit(benchmark::kMillisecond);
 BENCHMARK(TitleTiling)->Name("Part/TitleTiling")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TitleBackground)->Name("Part/TitleBackground")->Unit(benchmark::kMicrosecond);

@@ -8,8 +8,9 @@ set(ROCKJAW_DATADIR share/games/rockjaw)
 set(ROCKJAW_DOCDIR share/doc/rockjaw)
 set(ROCKJAW_DIST ${CMAKE_CURRENT_SOURCE_DIR}/dist)
 
-# Debian's hardening flags for the game's own code, where dpkg-buildflags is
-# at hand. Not with the sanitizers, whose checks the fortified calls hide.
+# Debian's hardening flags for every target of the project, through the
+# options they all link, where dpkg-buildflags is at hand. Not with the
+# sanitizers, whose checks the fortified calls hide.
 find_program(ROCKJAW_DPKG_BUILDFLAGS dpkg-buildflags)
 if(ROCKJAW_DPKG_BUILDFLAGS AND NOT ROCKJAW_SANITIZE AND NOT ROCKJAW_FUZZ)
   if(NOT DEFINED ENV{DEB_BUILD_MAINT_OPTIONS})
@@ -21,10 +22,8 @@ if(ROCKJAW_DPKG_BUILDFLAGS AND NOT ROCKJAW_SANITIZE AND NOT ROCKJAW_FUZZ)
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
     separate_arguments(ROCKJAW_DEB_${kind} UNIX_COMMAND "${flags}")
   endforeach()
-  foreach(target rockjaw_engine rockjaw_game rockjaw_desktop rockjaw)
-    target_compile_options(${target} PRIVATE ${ROCKJAW_DEB_CPPFLAGS} ${ROCKJAW_DEB_CXXFLAGS})
-  endforeach()
-  target_link_options(rockjaw PRIVATE ${ROCKJAW_DEB_LDFLAGS})
+  target_compile_options(rockjaw_options INTERFACE ${ROCKJAW_DEB_CPPFLAGS} ${ROCKJAW_DEB_CXXFLAGS})
+  target_link_options(rockjaw_options INTERFACE ${ROCKJAW_DEB_LDFLAGS})
 endif()
 
 # Debian wants the manual page and the changelog compressed, without a time

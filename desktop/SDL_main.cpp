@@ -42,7 +42,8 @@ void DrainDesktopEvents()
         running = 0;
 }
 
-static const FrameHost kDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark};
+static const FrameHost kDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark,
+                                        FlipScreen};
 
 void RunDesktopFrame(GameEngine* engine)
 {

@@ -48,8 +48,13 @@ void RunFrame(GameEngine* engine, const FrameHost& host)
     DrawSwitchMarks(engine);
     if (host.drawMarks)
         host.drawMarks(engine);
-    if (engine->screen)
-        SDL_Flip(engine->screen);
+    if (host.present)
+        host.present(engine);
+}
+
+void FlipScreen(GameEngine* engine)
+{
+    SDL_Flip(engine->screen);
 }
 
 void RunUndrawnFrame()

@@ -6,13 +6,18 @@
 class GameEngine;
 
 // What a program gives the frame it runs: where the player's keys come from,
-// how its events are drained, and its own marks on the finished frame. Any
-// of them may be nullptr: no keys, no events, no marks.
+// how its events are drained, its own marks on the finished frame, and how
+// the frame is shown. Any of them may be nullptr: no keys, no events, no
+// marks, nothing shown.
 struct FrameHost {
     Uint8 (*playerKeys)();                 // the game keys the player holds now
     void (*drainEvents)();                 // empties the program's events (DrainSdlEvents)
     void (*drawMarks)(GameEngine* engine); // over the switches' marks
+    void (*present)(GameEngine* engine);   // FlipScreen, as a rule
 };
+
+// Shows the finished frame: SDL_Flip of the engine's screen.
+void FlipScreen(GameEngine* engine);
 
 // Empties SDL's event queue: each event goes to the switches, then to `also`.
 void DrainSdlEvents(void (*also)(const SDL_Event& event));
@@ -20,8 +25,8 @@ void DrainSdlEvents(void (*also)(const SDL_Event& event));
 // One frame, as every program runs it: the session's keys to HandleKeys (the
 // player's, kept, or the replay's), the events drained, the background and
 // the world, the tally, the switches' marks and the program's, and the
-// finished frame shown when the engine has a screen. Paused, only the events
-// and the paused screen; hidden, only the events.
+// finished frame shown. Paused, only the events and the paused screen;
+// hidden, only the events.
 void RunFrame(GameEngine* engine, const FrameHost& host);
 
 // A frame of a session nobody sees: the session's keys and the whole world,

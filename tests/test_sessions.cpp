@@ -70,7 +70,7 @@ std::ostream& operator<<(std::ostream& out, const SessionEnd& end)
     return out << end.tally << ", " << end.sounds << " sounds";
 }
 
-const FrameHost kNoPlayer = {nullptr, nullptr, nullptr};
+const FrameHost kNoPlayer = {nullptr, nullptr, nullptr, nullptr};
 
 // The replay played back through the drawn frame, on the engine given.
 SessionEnd PlayDrawn(const Replay& replay, GameEngine* engine)
@@ -245,7 +245,7 @@ TEST_F(SessionTest, AReplayStartedAfterAPlayedGameEndsAsOneStartedFresh)
     StartLiveSession(3, 0);
     for (int frame = 0; frame < 3000; ++frame)
         RunFrame(TinyEngine(),
-                 {[] { return Uint8(1 << kQBit | 1 << kReturnBit); }, nullptr, nullptr});
+                 {[] { return Uint8(1 << kQBit | 1 << kReturnBit); }, nullptr, nullptr, nullptr});
     ASSERT_GT(session.games, 0);
     ASSERT_GT(session.bestScore, 0);
     const SessionEnd afterAGame = PlayDrawn(ReadArchived("one-minute.rjr"), TinyEngine());

@@ -20,29 +20,36 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "actors/Geometry.h"
+#include "shared/Frame.h"
+#include "shared/GameKeys.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
 
 namespace {
 
-const SDLKey kGameKeys[] = {SDLK_q,    SDLK_a,    SDLK_z,     SDLK_UP,
-                            SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN};
-
 // How the random player behaves for a stretch of frames.
 enum class Habit { Anything, NeverSlams, HandsOff };
 
+// The keys the random player holds this frame.
+Uint8 soakKeys = 0;
+
+Uint8 SoakKeys()
+{
+    return soakKeys;
+}
+
 void PressRandomKeys(std::mt19937& chance, Habit habit)
 {
-    ReleaseAllKeys();
+    soakKeys = 0;
     if (habit == Habit::HandsOff)
         return;
-    for (SDLKey key : kGameKeys) {
-        const bool slamKey = key == SDLK_q || key == SDLK_a || key == SDLK_z;
-        if (habit == Habit::NeverSlams && (slamKey || key == SDLK_RETURN))
+    for (int bit = 0; bit < kGameKeyCount; ++bit) {
+        const bool slamKey = bit == kQBit || bit == kABit || bit == kZBit;
+        if (habit == Habit::NeverSlams && (slamKey || bit == kReturnBit))
             continue;
-        const unsigned oneIn = key == SDLK_RETURN ? 400 : slamKey ? 40 : 3;
+        const unsigned oneIn = bit == kReturnBit ? 400 : slamKey ? 40 : 3;
         if (chance() % oneIn == 0)
-            Press(key);
+            soakKeys |= 1 << bit;
     }
 }
 
@@ -82,13 +89,11 @@ TEST_F(WorldTest, SoakOfRandomFramesKeepsEveryInvariant)
             habit = habits[chance() % 3];
         PressRandomKeys(chance, habit);
         if (GameOver == 2 || (habit != Habit::Anything && GameOver == 1 && frame % 20000 == 19999))
-            Press(SDLK_RETURN);
+            soakKeys |= 1 << kReturnBit;
         const int screenBefore = GameOver;
         const bool lastSlotStep = NumBug == maxbugs - 1 && SpawnStepWithTwoCreators() &&
                                   fFrame % (kSpawnInterval - reduce) == 0;
-        HandleKeys();
-        BackGround(TinyEngine());
-        GameLoop(TinyEngine());
+        RunFrame(TinyEngine(), {SoakKeys, nullptr, nullptr, nullptr});
         ExpectInvariants(frame);
         if (HasFatalFailure())
             return;

@@ -60,7 +60,10 @@ static Uint8 KeyboardKeys()
     return ReadGameKeys(SDL_GetKeyState(nullptr));
 }
 
-static const FrameHost kPageFrame = {KeyboardKeys, DrainPageEvents, nullptr};
+static const FrameHost kPageFrame = {KeyboardKeys, DrainPageEvents, nullptr, FlipScreen};
+// The browser shows one picture a repaint: frames run faster than that are
+// drawn but handed to the canvas only at the end of their slice.
+static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, nullptr, nullptr};
 
 static void RunDueFrames()
 {
@@ -76,14 +79,17 @@ static void RunFramesForASlice()
 {
     const double until = emscripten_get_now() + kTimedSliceMs;
     do
-        RunFrame(&engine, kPageFrame);
+        RunFrame(&engine, kUnshownFrame);
     while (!switches.paused && !PlaybackOver() && emscripten_get_now() < until);
+    FlipScreen(&engine);
 }
 
 static void Frame()
 {
-    if (PlaybackOver())
-        return; // the replay's last frame stays shown
+    if (PlaybackOver()) { // the replay's last frame stays shown, the keys still heard
+        DrainPageEvents();
+        return;
+    }
     if (TimesReplay())
         RunFramesForASlice();
     else

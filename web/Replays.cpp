@@ -8,19 +8,34 @@
 #include "game/MainFile.h"
 #include "shared/Session.h"
 #include "shared/Switches.h"
+#include "shared/Verify.h"
 
 // Where the page writes a file it was given.
 static const char* const kOfferedReplay = "/offered.rjr";
 
+// A check of a run is done well within this, however long it is.
+static const double kMostVerifySeconds = 60;
+
 static bool timed = false;
 static double firstFrameMs = 0;
 
-static bool AddressAsksForTimedemo()
+// Whether the page's address has ?NAME.
+static bool AddressAsksFor(const char* name)
 {
     // The formatter would break the JavaScript.
     // clang-format off
-    return EM_ASM_INT({ return new URLSearchParams(location.search).has('timedemo') ? 1 : 0; });
+    return EM_ASM_INT({ return new URLSearchParams(location.search).has(UTF8ToString($0)) ? 1 : 0; }, name);
     // clang-format on
+}
+
+// ?verify: the replay is played at once without drawing, as `rockjaw
+// --verify` plays it, and the page says what it made.
+static void Verify(const Replay& replay)
+{
+    RunTally tally;
+    const std::string fault = PlayUndrawn(replay, kMostVerifySeconds, &tally);
+    const std::string line = fault.empty() ? TallyLine(tally) : "cannot verify it: " + fault;
+    EM_ASM({ Module.replayVerified($0, $1, UTF8ToString($2)); }, points, HighScore, line.c_str());
 }
 
 // The page offers the file it wrote: a good replay starts playing at once
@@ -34,8 +49,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PlayOfferedReplay()
     if (!fault.empty())
         return fault.c_str();
     SetPaused(0);
+    if (AddressAsksFor("verify")) {
+        Verify(replay);
+        return "";
+    }
     StartPlayback(replay);
-    timed = AddressAsksForTimedemo();
+    timed = AddressAsksFor("timedemo");
     firstFrameMs = emscripten_get_now();
     return "";
 }

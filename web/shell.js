@@ -24,12 +24,15 @@ Module.preRun = (Module.preRun || []).concat(function () {
 // playing at once in this page, from a fresh world with its seed and high
 // score; a bad one leaves the game as it was and its reason is returned.
 Module.offerReplay = function (name, bytes) {
+    var endBefore = Module.replayEnd;
+    Module.replayEnd = null;
     FS.writeFile('/offered.rjr', bytes);
     var fault = UTF8ToString(_PlayOfferedReplay());
-    if (fault)
+    if (fault) {
+        Module.replayEnd = endBefore;
         return 'Cannot play "' + name + '": ' + fault + '.';
+    }
     Module.replayName = name;
-    Module.replayEnd = null;
     Module.playsReplay = true;
     return '';
 };

@@ -1,6 +1,6 @@
 // libFuzzer target: the replay reader, from a file as the game reads it,
 // against a plain model of the format, on any bytes a file might hold. What it
-// accepts must write back to the same bytes.
+// accepts in the current format must write back to the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +17,26 @@ uint32_t Little(const uint8_t* bytes)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// The magic, version 1, a frame count that fills the file, the CRC.
+// Format 1 has no rules version, and so a header four bytes shorter.
+size_t HeaderSize(uint8_t format)
+{
+    return format == 1 ? kReplayHeaderSize - 4 : kReplayHeaderSize;
+}
+
+// The magic, format 1 or 2 (of these rules), a frame count within the
+// longest that fills the file, the CRC.
 bool ModelValid(const uint8_t* data, size_t size)
 {
-    return size >= kReplayHeaderSize + kReplayCrcSize &&
-           std::memcmp(data, kReplayMagic, kReplayMagicSize) == 0 && data[8] == 1 &&
-           Little(data + 17) == size - kReplayHeaderSize - kReplayCrcSize &&
-           Little(data + size - 4) == Crc32(data, size - 4);
+    if (size <= kReplayMagicSize || std::memcmp(data, kReplayMagic, kReplayMagicSize) != 0)
+        return false;
+    const uint8_t format = data[kReplayMagicSize];
+    const size_t header = HeaderSize(format);
+    if ((format != 1 && format != 2) || size < header + kReplayCrcSize)
+        return false;
+    const uint32_t frames = Little(data + header - 4);
+    return frames <= kLongestReplay && frames == size - header - kReplayCrcSize &&
+           Little(data + size - 4) == Crc32(data, size - 4) &&
+           (format == 1 || Little(data + 9) == kRulesVersion);
 }
 
 } // namespace
@@ -36,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string fault = ReadReplayFile(path.c_str(), &replay);
     if (fault.empty() != ModelValid(data, size))
         std::abort();
-    if (fault.empty() &&
+    if (fault.empty() && data[kReplayMagicSize] == kReplayVersion &&
         EncodeReplay(replay) != std::string(reinterpret_cast<const char*>(data), size))
         std::abort();
     return 0;

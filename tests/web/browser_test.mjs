@@ -5,8 +5,11 @@
 // Replays travel both ways: the desktop's golden replay plays to the desktop's
 // score in the page, and the page's best run to the page's score on the
 // desktop (the desktop game's --timedemo).
+// The archive of replays (tests/replays/verify.txt) ends on its lines in the
+// page too, drawn and undrawn.
 // Arguments: the browser build's folder, desktop_frames, the desktop game
-// folder, a folder to work and leave failure pictures in, the golden replay.
+// folder, a folder to work and leave failure pictures in, the archive of
+// replays.
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -15,9 +18,10 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [webFolder, framesTool, gameFolder, workFolder, goldenArgument] = process.argv.slice(2);
+const [webFolder, framesTool, gameFolder, workFolder, archiveArgument] = process.argv.slice(2);
 // Chromium reads no file whose path holds "..".
-const goldenReplay = path.resolve(goldenArgument);
+const archive = path.resolve(archiveArgument);
+const goldenReplay = path.join(archive, 'one-minute.rjr');
 const kSeed = 20261213;
 const kOtherSeed = 1; // a page that plays a replay deals the replay's seed, not its own
 const kPlayFrames = 600; // ten seconds of play: the test reads one of its first frames
@@ -334,8 +338,8 @@ await check('"Save best run" gives the run the desktop plays to the same best; t
     }
     if (bytes === null)
         throw new Error('no best run was saved');
-    if (bytes.readUInt32LE(9) !== kSeed)
-        throw new Error(`the run was recorded with the seed ${bytes.readUInt32LE(9)}, not the page's ${kSeed}`);
+    if (bytes.readUInt32LE(13) !== kSeed)
+        throw new Error(`the run was recorded with the seed ${bytes.readUInt32LE(13)}, not the page's ${kSeed}`);
     const desktopEnd = desktopTimedemo(file);
     if (desktopEnd.highScore !== Number(stored) || desktopEnd.score !== Number(stored))
         throw new Error(`the page keeps the best ${stored}; its run on the desktop: ${desktopEnd.line}`);
@@ -401,7 +405,7 @@ await check('a damaged replay: the reader\'s message, nothing played', async () 
         throw new Error('the page went on to play it');
 });
 
-await check('the desktop\'s golden replay plays in the page to the desktop\'s score and high score', async () => {
+await check('the desktop\'s golden replay plays in the page, without a reload, to the desktop\'s score and high score', async () => {
     const expected = desktopTimedemo(goldenReplay);
     const storedBefore = await storedHighScore();
     const input = await page.$('#replay-file');
@@ -411,8 +415,51 @@ await check('the desktop\'s golden replay plays in the page to the desktop\'s sc
     const storedAfter = await storedHighScore();
     if (storedAfter !== storedBefore)
         throw new Error(`the replay changed the stored high score from ${storedBefore} to ${storedAfter}`);
+    if (!await page.evaluate(() => window.notReloaded))
+        throw new Error('the page was loaded again to play the replay');
     console.log(`the page: ${end.note}; the desktop: ${expected.line}`);
+});
+
+await check('"Back to the game" leaves the replay for the title, without a reload', async () => {
+    await page.click('#leave-replay');
+    await waitFor('the title', (seen) => seen.hash === titleHash);
+    await page.keyboard.down('Enter');
+    await waitFor('the playing field', (seen) => seen.shows.scoreLabel && !seen.shows.gameOver);
+    await page.keyboard.up('Enter');
+    if (!await page.evaluate(() => window.notReloaded && !Module.playsReplay))
+        throw new Error('the page was loaded again, or still plays the replay');
     await page.close();
+});
+
+// Each archived replay in a page of its own kind: played as fast as the
+// page draws (?timedemo), or without drawing (?verify).
+async function playArchive(query, ended) {
+    await openPage(null, query);
+    await waitForPage('the game', () => window.Module && Module.running);
+    for (const line of fs.readFileSync(path.join(archive, 'verify.txt'), 'utf8').trim().split('\n')) {
+        const [name, ...tally] = line.split(' ');
+        await page.evaluate((name, list) => {
+            Module.offerReplay(name, new Uint8Array(list));
+        }, name, [...fs.readFileSync(path.join(archive, name))]);
+        const end = await waitForPage(`the end of ${name}`, () => window.Module && Module.replayEnd);
+        ended(name, tally.join(' '), end);
+    }
+    await page.close();
+}
+
+await check('every archived replay ends on its line in the page, drawn and undrawn', async () => {
+    const faults = [];
+    await playArchive(`?timedemo`, (name, tally, end) => {
+        const [, score, highScore] = /score (-?\d+), high score (-?\d+)$/.exec(tally);
+        if (end.score !== Number(score) || end.highScore !== Number(highScore))
+            faults.push(`${name} drawn ended on score ${end.score}, high score ${end.highScore}; its line: ${tally}`);
+    });
+    await playArchive(`?verify`, (name, tally, end) => {
+        if (end.verified !== tally)
+            faults.push(`${name} undrawn: ${end.verified}; its line: ${tally}`);
+    });
+    if (faults.length)
+        throw new Error(faults.join('; '));
 });
 
 await check('storage blocked: the game plays, and says the score is not kept', async () => {

@@ -24,6 +24,7 @@
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"
+#include "shared/Frame.h"
 #include "shared/GameKeys.h"
 #include "shared/Switches.h"
 
@@ -61,21 +62,26 @@ static uint32_t Hash(const std::vector<Uint32>& pixels)
     return hash;
 }
 
-// One frame as the frame loops run it, keys first.
-static void RunFrame(GameEngine* engine, Uint8 held)
+static Uint8 heldKeys = 0;
+
+static Uint8 HeldKeys()
 {
-    HandleGameKeys(held);
-    BackGround(engine);
-    GameLoop(engine);
-    DrawSwitchMarks(engine);
+    return heldKeys;
+}
+
+// One frame as every program runs it, with these keys held.
+static void RunFrameHolding(GameEngine* engine, Uint8 held)
+{
+    heldKeys = held;
+    RunFrame(engine, {HeldKeys, nullptr, nullptr, nullptr});
 }
 
 static void PrintFrames(GameEngine* engine, int count)
 {
-    RunFrame(engine, 0);
+    RunFrameHolding(engine, 0);
     std::printf("title %u\n", Hash(Rgb(engine->screen)));
     for (int frame = 1; frame <= count; ++frame) {
-        RunFrame(engine, frame == 1 ? kReturnHeld : 0);
+        RunFrameHolding(engine, frame == 1 ? kReturnHeld : 0);
         const uint32_t played = Hash(Rgb(engine->screen));
         SetPaused(1);
         DrawSwitchMarks(engine);

@@ -13,4 +13,4 @@ if ! cmp -s "$here/package-lock.json" "$work/node_modules/.package-lock.json.use
     cp "$here/package-lock.json" "$work/node_modules/.package-lock.json.used"
 fi
 cp "$here/browser_test.mjs" "$work/"
-exec node "$work/browser_test.mjs" "$web" "$frames" "$game" "$work" "$here/../replays/one-minute.rjr"
+exec node "$work/browser_test.mjs" "$web" "$frames" "$game" "$work" "$here/../replays"
