@@ -44,9 +44,6 @@ const uint8_t* Bytes(const std::string& bytes)
 // Format 1 lacks the rules version, and so its header four bytes.
 const size_t kFormat1HeaderSize = kReplayHeaderSize - 4;
 
-// The most bytes a replay can hold: the longest, in the larger format.
-const size_t kLargestReplay = kReplayHeaderSize + kLongestReplay + kReplayCrcSize;
-
 // What a replay's header says, judged before its frames.
 struct Header {
     size_t size = 0; // the header's bytes
@@ -131,14 +128,14 @@ std::string DecodeReplay(const std::string& bytes, Replay* replay)
 std::string ReadReplayFile(const char* path, Replay* replay)
 {
     std::string bytes;
-    const std::string fault = ReadRegularFileStart(path, kLargestReplay + 1, &bytes);
+    const std::string fault = ReadRegularFileStart(path, kLargestReplayFile + 1, &bytes);
     if (!fault.empty())
         return fault;
-    if (bytes.size() <= kLargestReplay)
+    if (bytes.size() <= kLargestReplayFile)
         return DecodeReplay(bytes, replay);
     Header header;
     const std::string headerFault = ReadHeader(bytes, &header);
     return headerFault.empty() ? "the file is larger than the longest replay (" +
-                                     std::to_string(kLargestReplay) + " bytes)"
+                                     std::to_string(kLargestReplayFile) + " bytes)"
                                : headerFault;
 }

@@ -37,6 +37,9 @@ const size_t kReplayCrcSize = 4;
 // An hour of frames at 60 a second: a longer replay is refused by its header,
 // before its frames are read. The hall of fame holds runs to the same bound.
 const uint32_t kLongestReplay = 216000;
+// The most bytes a replay's file can hold: the longest, with its header and
+// check.
+const size_t kLargestReplayFile = kReplayHeaderSize + kLongestReplay + kReplayCrcSize;
 
 // CRC-32 with the polynomial of zlib, PNG and gzip, continued from `crc`.
 uint32_t Crc32(const uint8_t* bytes, size_t length, uint32_t crc = 0);

@@ -28,12 +28,16 @@ void LoadBest(const ScoreStorage& storage, int* value)
         ParseHighScore(text, value);
 }
 
+bool TextHoldsAtLeast(const std::string& text, int value)
+{
+    int stored = 0;
+    return text == FormatHighScore(value) || (ParseHighScore(text, &stored) && stored > value);
+}
+
 static bool HoldsAtLeast(const ScoreStorage& storage, int value)
 {
     std::string text;
-    int stored = 0;
-    return storage.readScore(&text) &&
-           (text == FormatHighScore(value) || (ParseHighScore(text, &stored) && stored > value));
+    return storage.readScore(&text) && TextHoldsAtLeast(text, value);
 }
 
 BestSave SaveBest(const ScoreStorage& storage, int value)

@@ -21,6 +21,10 @@ int ParseHighScore(const std::string& text, int* value);
 // The text a score is stored as: its digits, '-' before a negative one.
 std::string FormatHighScore(int value);
 
+// Whether a store holding the text keeps the value out: it holds exactly the
+// value's digits, or a higher score.
+bool TextHoldsAtLeast(const std::string& text, int value);
+
 // Start-up's read: the stored number, if there is one, becomes *value.
 void LoadBest(const ScoreStorage& storage, int* value);
 

@@ -59,6 +59,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PlayOfferedReplay()
     return "";
 }
 
+// The page refuses a larger file before it copies it anywhere.
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned LargestReplayFile()
+{
+    return kLargestReplayFile;
+}
+
 // "Back to the game": a live session again, from the title.
 extern "C" EMSCRIPTEN_KEEPALIVE void LeaveReplay()
 {

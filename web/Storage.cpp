@@ -9,8 +9,9 @@
 #include "shared/SafeFile.h"
 #include "shared/ScoreStore.h"
 
-// Where web/shell.js mounts the page's IndexedDB; it sets Module.storageKept
-// once the folder holds what the browser kept.
+// Where web/storage.js mounts the page's IndexedDB; it sets Module.storageKept
+// once the folder holds what the browser kept. The folder is the tab's own
+// copy: the store itself is written by storage.js.
 static const char* const kHighScorePath = "/save/GameEngine.dat";
 static const char* const kBestRunPath = "/save/best.rjr";
 static const long long kLongestScoreText = 1 << 20;
@@ -43,19 +44,20 @@ void LoadStoredHighScore(int* value)
         LoadBest(kPageStorage, value);
 }
 
-// The game-over screen offers its best every frame: the store is written once
-// for each new value, and not over a higher one (another tab's).
+// The page asks, inside the store's transaction, whether what another tab
+// stored keeps this value out.
+extern "C" EMSCRIPTEN_KEEPALIVE int HoldsAtLeast(const char* text, int value)
+{
+    return TextHoldsAtLeast(text, value);
+}
+
+// The game-over screen offers its best every frame: the tab's copy is written
+// once for each new value, and the store then, in one transaction, unless it
+// holds more (another tab's).
 static void SaveStored(int value)
 {
-    if (SaveBest(kPageStorage, value) != kBestWritten)
-        return;
-    EM_ASM({
-        FS.syncfs(
-            false, function(fault) {
-                if (fault)
-                    Module.storageFault(fault);
-            });
-    });
+    if (SaveBest(kPageStorage, value) == kBestWritten)
+        EM_ASM({ Module.keepBest($0); }, value);
 }
 
 void KeepHighScoreInBrowser()

@@ -44,8 +44,11 @@ target_link_options(rockjaw PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/storage.js"
   "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.js"
+  -sEXPORTED_RUNTIME_METHODS=ccall
   "SHELL:--preload-file ${ROCKJAW_WEB_FILES}@/"
 )
-set_property(TARGET rockjaw APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.js)
+set_property(TARGET rockjaw APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/web/storage.js ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.js)
 configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

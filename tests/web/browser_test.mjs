@@ -225,8 +225,8 @@ async function check(name, body) {
     }
 }
 
-async function openPage(prepare, query = `?seed=${kSeed}`) {
-    page = await browser.newPage();
+async function openPage(prepare, query = `?seed=${kSeed}`, context = browser) {
+    page = await context.newPage();
     page.on('pageerror', (fault) => console.log(`page error: ${fault.message}`));
     await page.setViewport({ width: 720, height: 540 });
     if (prepare)
@@ -235,10 +235,10 @@ async function openPage(prepare, query = `?seed=${kSeed}`) {
 }
 
 // A state of the page, which may be reloading meanwhile.
-async function waitForPage(what, test) {
+async function waitForPage(what, test, ...args) {
     const deadline = Date.now() + kDeadlineMs;
     while (Date.now() < deadline) {
-        const seen = await page.evaluate(test).catch(() => null);
+        const seen = await page.evaluate(test, ...args).catch(() => null);
         if (seen)
             return seen;
         await new Promise((tick) => setTimeout(tick, 50));
@@ -300,13 +300,21 @@ await check('P pauses: the canvas stands still, dimmed as on the desktop', async
         throw new Error('the paused screen differs from every one the desktop draws');
     console.log(`the paused canvas matched the desktop's, over playing frame ${pausedFrameOfHash.get(first.hash)}`);
 });
-await check('Q and Z crush bugs: the score rises above 0', async () => {
+// Holds Q and Z until the score rises above 0; a game an enemy ends first
+// is followed by the next (Enter), as a player would.
+async function slamUntilAScore() {
     await page.keyboard.down('KeyQ');
     await page.keyboard.down('KeyZ');
-    await waitFor('a score above 0', (seen) => seen.shows.scoreLabel && !seen.shows.scoreZero);
+    await waitFor('a score above 0', (seen) => {
+        if (seen.shows.gameOver && seen.shows.scoreZero)
+            page.keyboard.press('Enter').catch(() => {});
+        return seen.shows.scoreLabel && !seen.shows.scoreZero && !seen.shows.gameOver;
+    });
     await page.keyboard.up('KeyQ');
     await page.keyboard.up('KeyZ');
-});
+}
+
+await check('Q and Z crush bugs: the score rises above 0', slamUntilAScore);
 
 await check('holding A crushes the player at its start: GAME OVER!, a new best', async () => {
     await page.keyboard.down('KeyA');
@@ -460,6 +468,93 @@ await check('every archived replay ends on its line in the page, drawn and undra
     });
     if (faults.length)
         throw new Error(faults.join('; '));
+});
+
+// Plays a game in the page to a new best above 0: Enter, Q and Z until the
+// score rises, then A crushes the player.
+async function playToANewBest() {
+    await waitFor('the title', (seen) => seen.hash === titleHash);
+    await page.keyboard.down('Enter');
+    await waitFor('the playing field', (seen) => seen.shows.scoreLabel && !seen.shows.gameOver);
+    await page.keyboard.up('Enter');
+    await slamUntilAScore();
+    await page.keyboard.down('KeyA');
+    await waitFor('GAME OVER!, a new best', (seen) => seen.shows.gameOver && seen.shows.newBest);
+    await page.keyboard.up('KeyA');
+}
+
+// Writes the store as another tab of the page would have: a score and a run.
+async function storeAsAnotherTab(score, run) {
+    await page.evaluate((score, run) => new Promise((done, failed) => {
+        const open = indexedDB.open('/save', 21);
+        open.onerror = () => failed(open.error);
+        open.onsuccess = () => {
+            const transaction = open.result.transaction('FILE_DATA', 'readwrite');
+            const store = transaction.objectStore('FILE_DATA');
+            const now = new Date();
+            store.put({ timestamp: now, mode: 33206, contents: new TextEncoder().encode(score) },
+                      '/save/GameEngine.dat');
+            store.put({ timestamp: now, mode: 33206, contents: new Uint8Array(run) }, '/save/best.rjr');
+            transaction.oncomplete = () => { open.result.close(); done(); };
+            transaction.onabort = () => failed(transaction.error);
+        };
+    }), score, run);
+}
+
+await check('a tab never lowers the best another tab stored, nor replaces its run', async () => {
+    const context = await browser.createBrowserContext();
+    await openPage(null, `?seed=${kSeed}`, context);
+    await waitFor('the title', (seen) => seen.hash === titleHash);
+    const theirRun = [...fs.readFileSync(goldenReplay)];
+    await storeAsAnotherTab('999', theirRun);
+    await playToANewBest();
+    // The page's own run is some hundred frames; the other tab's, a minute.
+    await waitForPage('the tab to learn of the higher best and its run',
+                      (length) => { const run = Module.bestRun(); return run && run.length === length; },
+                      theirRun.length);
+    if (await storedHighScore() !== '999')
+        throw new Error(`the store holds ${await storedHighScore()} after a lower best, not 999`);
+    await page.close();
+    await context.close();
+});
+
+await check('a store with no room left: the page says the best is not kept, and plays on', async () => {
+    const context = await browser.createBrowserContext();
+    await openPage(null, `?seed=${kSeed}`, context);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Storage.overrideQuotaForOrigin', { origin: address.replace(/\/$/, ''), quotaSize: 1 });
+    await playToANewBest();
+    const note = await waitForPage('the line that says so', () =>
+        /is not kept/.test(document.getElementById('note').textContent) &&
+        document.getElementById('note').textContent);
+    if (!/^The high score \d+ is not kept: the browser's storage for this page is full\.$/.test(note))
+        throw new Error(`the page says ${JSON.stringify(note)}`);
+    await page.keyboard.down('Enter');
+    await waitFor('the next game', (seen) => seen.shows.scoreLabel && !seen.shows.gameOver);
+    await page.keyboard.up('Enter');
+    await page.close();
+    await context.close();
+});
+
+await check('a file larger than any replay is refused before it is read, and takes no memory', async () => {
+    await openPage();
+    await waitForPage('the game', () => window.Module && Module.running);
+    const memoryBefore = await page.evaluate(() => Module.HEAPU8.length);
+    await page.evaluate(() => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(100 << 20)], 'huge.rjr'));
+        document.getElementById('canvas').dispatchEvent(
+            new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+    const note = await waitForPage('the refusal', () =>
+        /^Cannot play/.test(document.getElementById('note').textContent) &&
+        document.getElementById('note').textContent);
+    if (!/^Cannot play "huge\.rjr": it is larger than the longest replay \(216029 bytes/.test(note))
+        throw new Error(`the page says ${JSON.stringify(note)}`);
+    const memoryAfter = await page.evaluate(() => Module.HEAPU8.length);
+    if (memoryAfter !== memoryBefore)
+        throw new Error(`the game's memory grew from ${memoryBefore} to ${memoryAfter} bytes`);
+    await page.close();
 });
 
 await check('storage blocked: the game plays, and says the score is not kept', async () => {
