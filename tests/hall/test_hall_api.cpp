@@ -285,12 +285,16 @@ TEST_P(HallTest, RefusesABodyTooLongBeforeItIsSent)
               static_cast<ssize_t>(request.size()));
     pollfd answer = {connection, POLLIN, 0};
     ASSERT_EQ(poll(&answer, 1, 4000), 1) << "no answer while the body was still to come";
-    char bytes[1024] = "";
-    const ssize_t got = recv(connection, bytes, sizeof bytes - 1, 0);
+    // The header and the JSON line may come in two pieces.
+    std::string said;
+    char bytes[1024];
+    ssize_t got;
+    while (said.find('}') == std::string::npos && poll(&answer, 1, 4000) == 1 &&
+           (got = recv(connection, bytes, sizeof bytes, 0)) > 0)
+        said.append(bytes, got);
     close(connection);
-    ASSERT_GT(got, 0);
-    EXPECT_EQ(std::string(bytes).rfind("HTTP/1.1 413", 0), 0u) << bytes;
-    EXPECT_NE(std::string(bytes).find("larger than the longest replay"), std::string::npos);
+    EXPECT_EQ(said.rfind("HTTP/1.1 413", 0), 0u) << said;
+    EXPECT_NE(said.find("larger than the longest replay"), std::string::npos) << said;
 }
 
 TEST_P(HallTest, LimitsEachAddressAMinuteAndTrustsAProxyOnlyWhenTold)

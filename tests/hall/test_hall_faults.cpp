@@ -91,8 +91,9 @@ TEST_P(HallFaults, WithoutItsDatabaseTheHallAnswers503AndComesBack)
             const Reply reply = GetJson(*client, path);
             EXPECT_EQ(reply.status, path == std::string("/api/today") ? 200 : 503)
                 << path << ": " << reply.body;
-            if (reply.status == 503)
+            if (reply.status == 503) {
                 EXPECT_TRUE(reply.json["error"].is_string()) << reply.body;
+            }
         }
         const Reply refused = Submit(*client, "kim", GoldenReplay("mid-game.rjr"));
         EXPECT_EQ(refused.status, 503) << refused.body;
