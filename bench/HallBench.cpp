@@ -63,7 +63,8 @@ void LoadThePage(int port, int seconds)
             rate = text.substr(text.find(':') + 1);
         else if (text.find(" 99%") != std::string::npos)
             p99 = text.substr(text.find('%') + 1);
-        else if (text.find("Non-2xx") != std::string::npos || text.find("Socket errors") != std::string::npos)
+        else if (text.find("Non-2xx") != std::string::npos ||
+                 text.find("Socket errors") != std::string::npos)
             errors = text;
     }
     pclose(output);
@@ -114,9 +115,10 @@ Submitted Submit(const std::vector<HallProcess*>& halls, const std::string& run,
 
 void PrintRate(const char* what, const Submitted& submitted)
 {
-    std::printf("%s: %zu five-minute runs proved and stored in %.1f s, %.1f a second (%d refused)\n",
-                what, submitted.ids.size(), submitted.seconds,
-                submitted.ids.size() / submitted.seconds, submitted.refused);
+    std::printf(
+        "%s: %zu five-minute runs proved and stored in %.1f s, %.1f a second (%d refused)\n", what,
+        submitted.ids.size(), submitted.seconds, submitted.ids.size() / submitted.seconds,
+        submitted.refused);
 }
 
 // Every id once in the all-time table, read page by page.
@@ -125,7 +127,8 @@ void CheckTables(HallProcess& hall, const std::vector<int64_t>& ids)
     std::map<int64_t, int> seen;
     auto client = hall.Client();
     for (int64_t offset = 0;; offset += 100) {
-        auto result = client->Get(("/api/tables/all?limit=100&offset=" + std::to_string(offset)).c_str());
+        auto result =
+            client->Get(("/api/tables/all?limit=100&offset=" + std::to_string(offset)).c_str());
         if (!result || result->status != 200) {
             std::printf("tables: could not be read\n");
             return;
@@ -149,7 +152,8 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int pageSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    const std::string run = ReadFile(std::string(ROCKJAW_SOURCE_DIR) + "/tests/replays/five-minutes.rjr");
+    const std::string run =
+        ReadFile(std::string(ROCKJAW_SOURCE_DIR) + "/tests/replays/five-minutes.rjr");
     const std::vector<std::string> unlimited = {"--requests-a-minute", kNoLimits,
                                                 "--submissions-a-minute", kNoLimits};
 

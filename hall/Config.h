@@ -8,7 +8,7 @@
 // ROCKJAW_HALL_DATABASE, which keeps a password off the command line).
 struct Config {
     std::string listen = "127.0.0.1";
-    int port = 8080; // 0: any free port, printed when serving
+    int port = 8080;      // 0: any free port, printed when serving
     std::string data;     // the SQLite folder
     std::string database; // a postgresql:// address, in place of SQLite
     std::string web;      // the browser build's folder, served under /play

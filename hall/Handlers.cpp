@@ -27,7 +27,8 @@ static Answer Json(int status, const json& body)
 // Ids are whole numbers of at most 18 digits; anything else names no run.
 static bool ReadId(const std::string& text, int64_t* id)
 {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 18 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     *id = std::strtoll(text.c_str(), nullptr, 10);
     return true;
@@ -35,8 +36,10 @@ static bool ReadId(const std::string& text, int64_t* id)
 
 static json RunJson(const StoredRun& run)
 {
-    json shown = {{"id", run.id},       {"name", run.name},
-                  {"score", run.score}, {"frames", run.frames},
+    json shown = {{"id", run.id},
+                  {"name", run.name},
+                  {"score", run.score},
+                  {"frames", run.frames},
                   {"date", DayOf(run.created)}};
     if (run.rank > 0)
         shown["rank"] = run.rank;

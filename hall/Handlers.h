@@ -12,8 +12,8 @@
 // storage; hall/Server.cpp hands them the request's parts.
 struct Hall {
     Storage storage;
-    bool servesGame = false;         // the browser build is under kGamePath
-    int64_t (*now)() = nullptr;      // seconds since 1970
+    bool servesGame = false;    // the browser build is under kGamePath
+    int64_t (*now)() = nullptr; // seconds since 1970
 };
 
 // Where the hall serves the browser build.

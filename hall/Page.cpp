@@ -57,8 +57,8 @@ static std::string TableHtml(const std::string& id, const std::string& title,
                 Length(run.frames) + "</td><td>" + DayOf(run.created) + "</td><td>";
         if (!gamePath.empty())
             html += "<a class=\"watch\" href=\"" + gamePath + "/?watch=" + number + "\">Watch</a> ";
-        html += "<a class=\"download\" href=\"/api/runs/" + number + ".rjr\" download=\"rockjaw-run-" +
-                number + ".rjr\">Download</a></td></tr>\n";
+        html += "<a class=\"download\" href=\"/api/runs/" + number +
+                ".rjr\" download=\"rockjaw-run-" + number + ".rjr\">Download</a></td></tr>\n";
     }
     return html + "</tbody>\n</table>\n</section>\n";
 }
@@ -79,7 +79,8 @@ std::string PageHtml(const PageTables& tables)
         "</style>\n</head>\n<body>\n<h1>Rockjaw: hall of fame</h1>\n"
         "<p>Every score here was proved by playing its run again by the game's own rules.";
     if (!tables.gamePath.empty())
-        html += " <a id=\"play\" href=\"" + tables.gamePath + "/\">Play</a> (today's challenge is "
+        html += " <a id=\"play\" href=\"" + tables.gamePath +
+                "/\">Play</a> (today's challenge is "
                 "under the game).";
     html += "</p>\n<nav>";
     html += today ? "<a href=\"/?day=" + tables.yesterday + "\">Yesterday's tables</a>"

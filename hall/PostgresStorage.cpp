@@ -87,10 +87,10 @@ int64_t RankIn(pqxx::work& work, const std::string& board, const RunToStore& run
 Placed Add(pqxx::connection& connection, const RunToStore& run)
 {
     pqxx::work work(connection);
-    const int64_t id = work.exec_params1(kAddRun, run.name, run.score, run.frames, run.seed,
-                                         run.created, run.day, Bytes(run.replay),
-                                         Bytes(run.deleteHash))[0]
-                           .as<int64_t>();
+    const int64_t id =
+        work.exec_params1(kAddRun, run.name, run.score, run.frames, run.seed, run.created, run.day,
+                          Bytes(run.replay), Bytes(run.deleteHash))[0]
+            .as<int64_t>();
     work.exec_params(kStand, kAllTime, run.name, run.score, id);
     if (!run.day.empty())
         work.exec_params(kStand, run.day, run.name, run.score, id);

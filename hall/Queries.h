@@ -22,30 +22,27 @@ const char kAddRun[] =
 // A name's standing in a table: a run replaces it when it scores more, or as
 // much and came first. Whatever order concurrent writers take, the best stays.
 #define ROCKJAW_HALL_BETTER_STANDS                                                                 \
-    " ON CONFLICT (board, name) DO UPDATE SET score = excluded.score, run_id = excluded.run_id "  \
+    " ON CONFLICT (board, name) DO UPDATE SET score = excluded.score, run_id = excluded.run_id "   \
     "WHERE excluded.score > standings.score OR "                                                   \
     "(excluded.score = standings.score AND excluded.run_id < standings.run_id)"
-const char kStand[] = "INSERT INTO standings (board, name, score, run_id) VALUES ($1, $2, $3, $4)"
-    ROCKJAW_HALL_BETTER_STANDS;
+const char kStand[] = "INSERT INTO standings (board, name, score, run_id) "
+                      "VALUES ($1, $2, $3, $4)" ROCKJAW_HALL_BETTER_STANDS;
 const char kStandingRun[] = "SELECT run_id FROM standings WHERE board = $1 AND name = $2";
 const char kRank[] = "SELECT COUNT(*) + 1 FROM standings WHERE board = $1 AND "
                      "(score > $2 OR (score = $2 AND run_id < $3))";
 
-const char kFindRun[] =
-    "SELECT id, name, score, frames, created, day FROM runs WHERE id = $1";
+const char kFindRun[] = "SELECT id, name, score, frames, created, day FROM runs WHERE id = $1";
 const char kReadReplay[] = "SELECT replay FROM runs WHERE id = $1";
 const char kReadDeleteHash[] = "SELECT delete_hash, name, day FROM runs WHERE id = $1";
 const char kUnstand[] = "DELETE FROM standings WHERE run_id = $1";
 const char kDeleteRun[] = "DELETE FROM runs WHERE id = $1";
 // The name's best left in a table, after its standing run went.
-const char kRestandAllTime[] =
-    "INSERT INTO standings (board, name, score, run_id) "
-    "SELECT $1, name, score, id FROM runs WHERE name = $2 ORDER BY score DESC, id LIMIT 1"
-    ROCKJAW_HALL_BETTER_STANDS;
-const char kRestandDay[] =
-    "INSERT INTO standings (board, name, score, run_id) "
-    "SELECT day, name, score, id FROM runs WHERE name = $1 AND day = $2 "
-    "ORDER BY score DESC, id LIMIT 1" ROCKJAW_HALL_BETTER_STANDS;
+const char kRestandAllTime[] = "INSERT INTO standings (board, name, score, run_id) "
+                               "SELECT $1, name, score, id FROM runs WHERE name = $2 ORDER BY "
+                               "score DESC, id LIMIT 1" ROCKJAW_HALL_BETTER_STANDS;
+const char kRestandDay[] = "INSERT INTO standings (board, name, score, run_id) "
+                           "SELECT day, name, score, id FROM runs WHERE name = $1 AND day = $2 "
+                           "ORDER BY score DESC, id LIMIT 1" ROCKJAW_HALL_BETTER_STANDS;
 
 const char kTable[] = "SELECT r.id, r.name, r.score, r.frames, r.created, r.day "
                       "FROM standings s JOIN runs r ON r.id = s.run_id WHERE s.board = $1 "

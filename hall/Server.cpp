@@ -52,8 +52,7 @@ std::string Param(const httplib::Request& request, const char* name)
 
 // The body as it comes, refused as soon as it passes the longest replay: one
 // that says it is longer before a byte of it is read.
-Answer ReceiveRun(Hall& hall, const httplib::Request& request,
-                  const httplib::ContentReader& read)
+Answer ReceiveRun(Hall& hall, const httplib::Request& request, const httplib::ContentReader& read)
 {
     const Answer tooLong = Refusal(413, "the body is larger than the longest replay (" +
                                             std::to_string(kMostReplayBytes) + " bytes)");
@@ -73,8 +72,9 @@ Answer ReceiveRun(Hall& hall, const httplib::Request& request,
         return tooLong;
     const std::string token = Param(request, "token");
     const bool challenge = request.has_param("token");
-    return Guarded(
-        [&] { return SubmitRun(hall, Param(request, "name"), challenge ? &token : nullptr, body); });
+    return Guarded([&] {
+        return SubmitRun(hall, Param(request, "name"), challenge ? &token : nullptr, body);
+    });
 }
 
 // What a refusal httplib makes itself says.
@@ -105,18 +105,18 @@ void SetUpServer(httplib::Server& server, Hall& hall, RateLimits& limits, const 
     server.set_tcp_nodelay(true);
 
     const bool trustProxy = config.trustProxy;
-    server.set_pre_routing_handler([&limits, &hall, trustProxy](const httplib::Request& request,
-                                                                 httplib::Response& response) {
-        const int wait =
-            limits.Admit(ClientAddress(request, trustProxy), IsSubmission(request), hall.now());
-        if (wait == 0)
-            return httplib::Server::HandlerResponse::Unhandled;
-        Answer answer = Refusal(429, "too many requests from this address: try again in " +
-                                         std::to_string(wait) + " s");
-        answer.retryAfter = wait;
-        Send(response, answer);
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    server.set_pre_routing_handler(
+        [&limits, &hall, trustProxy](const httplib::Request& request, httplib::Response& response) {
+            const int wait =
+                limits.Admit(ClientAddress(request, trustProxy), IsSubmission(request), hall.now());
+            if (wait == 0)
+                return httplib::Server::HandlerResponse::Unhandled;
+            Answer answer = Refusal(429, "too many requests from this address: try again in " +
+                                             std::to_string(wait) + " s");
+            answer.retryAfter = wait;
+            Send(response, answer);
+            return httplib::Server::HandlerResponse::Handled;
+        });
     // A client that asks first is told a body too long before it sends it.
     server.set_expect_100_continue_handler(
         [](const httplib::Request& request, httplib::Response& response) {
@@ -139,12 +139,11 @@ void SetUpServer(httplib::Server& server, Hall& hall, RateLimits& limits, const 
                [&hall](const httplib::Request& request, httplib::Response& response) {
                    Send(response, Guarded([&] { return ShowRun(hall, request.matches[1]); }));
                });
-    server.Delete(R"(/api/runs/([^/]+))",
-                  [&hall](const httplib::Request& request, httplib::Response& response) {
-                      Send(response, Guarded([&] {
-                               return DeleteRun(hall, request.matches[1], Param(request, "key"));
-                           }));
-                  });
+    server.Delete(R"(/api/runs/([^/]+))", [&hall](const httplib::Request& request,
+                                                  httplib::Response& response) {
+        Send(response,
+             Guarded([&] { return DeleteRun(hall, request.matches[1], Param(request, "key")); }));
+    });
     server.Get(R"(/api/tables/([^/]+))",
                [&hall](const httplib::Request& request, httplib::Response& response) {
                    Send(response, Guarded([&] {

@@ -81,8 +81,7 @@ std::string ReadToken(const std::string& secret, const std::string& token, int64
     static const char kNotOurs[] = "the token is not one this hall gave";
     const size_t dot = token.find('.');
     if (dot == std::string::npos || dot == 0 || dot > 12 ||
-        token.size() != dot + 1 + kSignatureDigits ||
-        token.find_first_not_of("0123456789") < dot)
+        token.size() != dot + 1 + kSignatureDigits || token.find_first_not_of("0123456789") < dot)
         return kNotOurs;
     const int64_t moment = std::strtoll(token.c_str(), nullptr, 10);
     if (!SameBytes(token.substr(dot + 1), Signature(secret, moment)))

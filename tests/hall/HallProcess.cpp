@@ -37,9 +37,9 @@ static int PortOfServingLine(const std::string& line)
 std::string HallProcess::Start(const std::vector<std::string>& arguments)
 {
     static int started = 0;
-    errorsPath = std::filesystem::temp_directory_path() /
-                 ("rockjaw-hall-" + std::to_string(getpid()) + "-" + std::to_string(++started) +
-                  ".stderr");
+    errorsPath =
+        std::filesystem::temp_directory_path() /
+        ("rockjaw-hall-" + std::to_string(getpid()) + "-" + std::to_string(++started) + ".stderr");
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return "no pipe";

@@ -104,7 +104,8 @@ Reply GetJson(httplib::Client& client, const std::string& path)
 
 Reply DeleteRun(httplib::Client& client, int64_t id, const std::string& key)
 {
-    return ReplyOf(client.Delete(("/api/runs/" + std::to_string(id) + "?key=" + Query(key)).c_str()));
+    return ReplyOf(
+        client.Delete(("/api/runs/" + std::to_string(id) + "?key=" + Query(key)).c_str()));
 }
 
 std::string GoldenReplay(const std::string& name)

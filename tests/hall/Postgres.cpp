@@ -63,8 +63,9 @@ PostgresServer::~PostgresServer()
 
 bool PostgresServer::Run(const std::string& command) const
 {
-    const std::string as = account.empty() ? "" : "setpriv --reuid " + account + " --regid " +
-                                                      account + " --init-groups -- ";
+    const std::string as = account.empty() ? ""
+                                           : "setpriv --reuid " + account + " --regid " + account +
+                                                 " --init-groups -- ";
     return std::system((as + command + " >>" + folder + "/commands.log 2>&1").c_str()) == 0;
 }
 
@@ -86,8 +87,9 @@ std::string PostgresServer::Start(bool durable)
         std::system(("chown " + account + ": " + folder).c_str());
     }
     fs::permissions(folder, fs::perms::owner_all);
-    if (!Run(std::string(kBin) + "initdb --auth=trust --username=hall --no-sync --no-instructions "
-                                 "--encoding=UTF8 --locale=C.UTF-8 -D " +
+    if (!Run(std::string(kBin) +
+             "initdb --auth=trust --username=hall --no-sync --no-instructions "
+             "--encoding=UTF8 --locale=C.UTF-8 -D " +
              folder + "/data"))
         return "initdb failed (" + folder + "/commands.log)";
     if (!Restart())

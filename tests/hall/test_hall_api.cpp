@@ -38,8 +38,8 @@ Verified VerifyOnDesktop(const std::string& file)
         pclose(output);
     long long frames = 0;
     int games = 0, best = 0;
-    if (read && std::sscanf(line, "%lld frames, %d games, best game %d", &frames, &games, &best) ==
-                    3)
+    if (read &&
+        std::sscanf(line, "%lld frames, %d games, best game %d", &frames, &games, &best) == 3)
         verified = {frames, best};
     return verified;
 }
@@ -55,7 +55,8 @@ Verified VerifyOnDesktop(const std::string& file)
     if (reply.body.find('\n') != std::string::npos)
         return ::testing::AssertionFailure() << "more than one line: " << reply.body;
     if (reply.json["error"].get<std::string>().find(says) == std::string::npos)
-        return ::testing::AssertionFailure() << "the error does not say \"" << says << "\": " << reply.body;
+        return ::testing::AssertionFailure()
+               << "the error does not say \"" << says << "\": " << reply.body;
     return ::testing::AssertionSuccess();
 }
 
@@ -115,8 +116,8 @@ TEST_P(HallTest, RanksReplacesByABetterRunAndDeletesOnlyWithTheKey)
     EXPECT_TRUE(RefusedWith(DeleteRun(*client, betterId, firstKey), 403, "not the run's"));
     EXPECT_EQ(GetJson(*client, "/api/runs/" + std::to_string(betterId)).status, 200);
     EXPECT_EQ(DeleteRun(*client, betterId, better.json["deleteKey"]).status, 200);
-    EXPECT_TRUE(RefusedWith(GetJson(*client, "/api/runs/" + std::to_string(betterId)), 404,
-                            "no run"));
+    EXPECT_TRUE(
+        RefusedWith(GetJson(*client, "/api/runs/" + std::to_string(betterId)), 404, "no run"));
     EXPECT_TRUE(RefusedWith(DeleteRun(*client, betterId, better.json["deleteKey"]), 404, "no run"));
 
     // Ann's earlier best stands again.
@@ -124,10 +125,12 @@ TEST_P(HallTest, RanksReplacesByABetterRunAndDeletesOnlyWithTheKey)
     EXPECT_EQ(NamesIn(table.json), (std::vector<std::string>{"bob", "ann"}));
     EXPECT_EQ(table.json["runs"][1]["id"], first.json["id"]);
 
-    const Reply shown = GetJson(*client, "/api/runs/" + std::to_string(bob.json["id"].get<int64_t>()));
+    const Reply shown =
+        GetJson(*client, "/api/runs/" + std::to_string(bob.json["id"].get<int64_t>()));
     EXPECT_EQ(shown.json["name"], "bob");
     EXPECT_EQ(shown.json["score"], 45);
-    auto download = client->Get(("/api/runs/" + std::to_string(bob.json["id"].get<int64_t>()) + ".rjr").c_str());
+    auto download = client->Get(
+        ("/api/runs/" + std::to_string(bob.json["id"].get<int64_t>()) + ".rjr").c_str());
     ASSERT_TRUE(download);
     EXPECT_EQ(download->body, GoldenReplay("three-minutes-random.rjr"));
     EXPECT_NE(download->get_header_value("Content-Disposition").find(".rjr"), std::string::npos);
@@ -235,21 +238,27 @@ TEST_P(HallTest, AnswersEveryBadRequestWithItsStatusAndOneLine)
         {"an empty body", "fay", "", 400, "the file is empty"},
         {"damaged", "fay", damaged, 400, "the file is damaged"},
         {"another rules version", "fay", EncodeReplay(other), 400,
-         "rules of version " + std::to_string(kRulesVersion + 1) + ", and this game plays by version " +
-             std::to_string(kRulesVersion)},
+         "rules of version " + std::to_string(kRulesVersion + 1) +
+             ", and this game plays by version " + std::to_string(kRulesVersion)},
         {"longer than an hour", "fay", tooManyFrames, 400, "more than the longest replay"},
-        {"too long a body", "fay", std::string(kMostReplayBytes + 1, 'x'), 413, "larger than the longest"},
+        {"too long a body", "fay", std::string(kMostReplayBytes + 1, 'x'), 413,
+         "larger than the longest"},
         {"no name", "", golden, 400, "a name is needed"},
         {"only spaces", "   ", golden, 400, "a name is needed"},
         {"a long name", std::string(33, 'n'), golden, 400, "longer than 32"},
         {"a control character", "a\tb", golden, 400, "control character"},
-        {"a C1 control", "a\xc2\x85" "b", golden, 400, "control character"},
+        {"a C1 control",
+         "a\xc2\x85"
+         "b",
+         golden, 400, "control character"},
         {"not UTF-8", "a\xff", golden, 400, "not UTF-8"},
         {"an overlong UTF-8", "\xc0\xaf", golden, 400, "not UTF-8"},
     };
     for (const auto& bad : cases)
-        EXPECT_TRUE(RefusedWith(Submit(*client, bad.name, bad.body), bad.status, bad.says)) << bad.what;
-    EXPECT_TRUE(NamesIn(GetJson(*client, "/api/tables/all").json).empty()) << "nothing refused is kept";
+        EXPECT_TRUE(RefusedWith(Submit(*client, bad.name, bad.body), bad.status, bad.says))
+            << bad.what;
+    EXPECT_TRUE(NamesIn(GetJson(*client, "/api/tables/all").json).empty())
+        << "nothing refused is kept";
 
     // Thirty-two characters of any script is a name, trimmed of its spaces.
     std::string cyrillic;
@@ -257,12 +266,16 @@ TEST_P(HallTest, AnswersEveryBadRequestWithItsStatusAndOneLine)
         cyrillic += "\xd0\xb6";
     const Reply accepted = Submit(*client, "  " + cyrillic + " ", golden);
     ASSERT_EQ(accepted.status, 201) << accepted.body;
-    EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/all").json), std::vector<std::string>{cyrillic});
+    EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/all").json),
+              std::vector<std::string>{cyrillic});
 
     const std::map<std::string, std::string> notFound = {
-        {"/api/runs/abc", "no run"},      {"/api/runs/99999", "no run"},
-        {"/api/runs/99999.rjr", "no run"}, {"/api/tables/week", "no table"},
-        {"/api/tables/2023-02-30", "no table"}, {"/nothing", "nothing here"},
+        {"/api/runs/abc", "no run"},
+        {"/api/runs/99999", "no run"},
+        {"/api/runs/99999.rjr", "no run"},
+        {"/api/tables/week", "no table"},
+        {"/api/tables/2023-02-30", "no table"},
+        {"/nothing", "nothing here"},
         {"/?day=yesterday", "no day"},
     };
     for (const auto& [path, says] : notFound)
@@ -304,8 +317,8 @@ TEST_P(HallTest, LimitsEachAddressAMinuteAndTrustsAProxyOnlyWhenTold)
     auto limited = strict.Client();
     // Its /healthz at start was the first request.
     EXPECT_EQ(Submit(*limited, "hal", GoldenReplay("title.rjr")).status, 201);
-    EXPECT_TRUE(RefusedWith(Submit(*limited, "hal", GoldenReplay("title.rjr")), 429,
-                            "too many requests"));
+    EXPECT_TRUE(
+        RefusedWith(Submit(*limited, "hal", GoldenReplay("title.rjr")), 429, "too many requests"));
     const Reply last = GetJson(*limited, "/api/tables/all");
     EXPECT_EQ(last.status, 200);
     const Reply over = GetJson(*limited, "/api/tables/all");
@@ -340,7 +353,8 @@ TEST_P(HallTest, TwoHallsServeOneSetOfTables)
     const std::string token = today.json["token"];
     const Reply run = Submit(*other, "ivy", IdleReplay(today.json["seed"], 60), &token);
     ASSERT_EQ(run.status, 201) << "a token of one hall holds at the other: " << run.body;
-    const Reply there = GetJson(*client, "/api/runs/" + std::to_string(run.json["id"].get<int64_t>()));
+    const Reply there =
+        GetJson(*client, "/api/runs/" + std::to_string(run.json["id"].get<int64_t>()));
     EXPECT_EQ(there.json["name"], "ivy");
     EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/today").json), std::vector<std::string>{"ivy"});
 }

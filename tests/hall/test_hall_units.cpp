@@ -18,17 +18,17 @@ TEST(HallNames, AreTrimmedUtf8OfOneTo32CharactersWithoutControls)
         {"  ann b  ", "ann b"},
         {std::string(32, 'x'), std::string(32, 'x')},
         {std::string(33, 'x'), ""},
-        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},         // été
-        {"\xf0\x9f\x90\x9b", "\xf0\x9f\x90\x9b"},           // a bug, four bytes
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}, // été
+        {"\xf0\x9f\x90\x9b", "\xf0\x9f\x90\x9b"},   // a bug, four bytes
         {"", ""},
         {"   ", ""},
         {"a\nb", ""},
         {"a\x7f", ""},
-        {"\xc2\x9b", ""},                                   // C1
-        {"\xc3", ""},                                       // cut short
-        {"\xe0\x80\xaf", ""},                               // overlong
-        {"\xed\xa0\x80", ""},                               // a surrogate
-        {"\xf4\x90\x80\x80", ""},                           // past U+10FFFF
+        {"\xc2\x9b", ""},         // C1
+        {"\xc3", ""},             // cut short
+        {"\xe0\x80\xaf", ""},     // overlong
+        {"\xed\xa0\x80", ""},     // a surrogate
+        {"\xf4\x90\x80\x80", ""}, // past U+10FFFF
         {std::string("a\0b", 3), ""},
     };
     for (const auto& check : cases) {
@@ -56,9 +56,9 @@ TEST(HallTokens, HoldOnlyUnderTheSecretThatSignedThem)
     std::string later = std::to_string(issued + 1) + token.substr(token.find('.'));
     std::string flipped = token;
     flipped[flipped.size() - 3] ^= 1;
-    for (const std::string& bad : {MakeToken(std::string(kSecretBytes, 't'), issued), later,
-                                   flipped, token.substr(1), token + "0", std::string("."),
-                                   std::string(""), "-1" + token.substr(token.find('.'))})
+    for (const std::string& bad :
+         {MakeToken(std::string(kSecretBytes, 't'), issued), later, flipped, token.substr(1),
+          token + "0", std::string("."), std::string(""), "-1" + token.substr(token.find('.'))})
         EXPECT_EQ(ReadToken(secret, bad, &read), "the token is not one this hall gave") << bad;
 }
 
