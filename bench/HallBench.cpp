@@ -45,11 +45,13 @@ double ResidentMiB(pid_t pid)
     return 0;
 }
 
-// wrk's figures for the page: requests a second and the 99th percentile.
-void LoadThePage(int port, int seconds)
+// wrk's figures for a page of the hall: requests a second and the 99th
+// percentile.
+void LoadThePage(int port, int seconds, const std::string& path = "/")
 {
     const std::string command = "wrk -t2 -c64 -d" + std::to_string(seconds) +
-                                "s --latency http://127.0.0.1:" + std::to_string(port) + "/ 2>&1";
+                                "s --latency http://127.0.0.1:" + std::to_string(port) + path +
+                                " 2>&1";
     FILE* output = popen(command.c_str(), "r");
     if (!output) {
         std::printf("page: wrk did not start\n");
@@ -73,7 +75,7 @@ void LoadThePage(int port, int seconds)
         text.erase(text.find_last_not_of(" \t\n") + 1);
         return text;
     };
-    std::printf("page: %s requests a second at 64 connections, p99 %s, errors: %s\n",
+    std::printf("%s: %s requests a second at 64 connections, p99 %s, errors: %s\n", path.c_str(),
                 trim(rate).c_str(), trim(p99).c_str(), trim(errors).c_str());
 }
 
@@ -176,6 +178,7 @@ int main(int argc, char** argv)
     std::printf("memory: %.1f MiB after %d runs, %.1f MiB after %d more\n", before, warmUp, after,
                 count);
     LoadThePage(hall.port, pageSeconds);
+    LoadThePage(hall.port, pageSeconds, "/api/tables/all"); // read from the database each time
     hall.Stop();
 
     std::printf("PostgreSQL 15, two hall processes\n");
@@ -197,5 +200,6 @@ int main(int argc, char** argv)
     PrintRate("submissions", onPostgres);
     CheckTables(first, onPostgres.ids);
     LoadThePage(first.port, pageSeconds);
+    LoadThePage(first.port, pageSeconds, "/api/tables/all");
     return 0;
 }

@@ -48,6 +48,13 @@ static json RunJson(const StoredRun& run)
     return shown;
 }
 
+static void ForgetPage(Hall& hall)
+{
+    std::lock_guard<std::mutex> lock(hall.page.mutex);
+    hall.page.html.clear();
+    ++hall.page.changes;
+}
+
 // The token's checks: given by this hall, today, for today's seed, and at
 // least as long ago as the run lasts at 60 frames a second.
 static std::string CheckChallenge(Hall& hall, const std::string& token, const ProvedRun& proved,
@@ -100,6 +107,7 @@ Answer SubmitRun(Hall& hall, const std::string& name, const std::string* token,
     const std::string deleteKey = MakeDeleteKey();
     run.deleteHash = DeleteKeyHash(deleteKey);
     const Placed placed = hall.storage.add(run);
+    ForgetPage(hall);
     return Json(201, {{"id", placed.id},
                       {"score", run.score},
                       {"rank", placed.rank > 0 ? json(placed.rank) : json(nullptr)},
@@ -135,6 +143,7 @@ Answer DeleteRun(Hall& hall, const std::string& id, const std::string& key)
         return Refusal(403, "deleting a run needs its delete key (key=…)");
     switch (hall.storage.remove(number, DeleteKeyHash(key))) {
     case kDeleted:
+        ForgetPage(hall);
         return Json(200, {{"deleted", number}});
     case kWrongKey:
         return Refusal(403, "that is not the run's delete key");
@@ -193,20 +202,52 @@ Answer Health(Hall& hall)
     return Json(200, {{"status", "serving"}});
 }
 
-Answer Page(Hall& hall, const std::string& day)
+static std::string MakePage(Hall& hall, const std::string& day)
 {
     const std::string today = DayOf(hall.now());
-    if (!day.empty() && !IsDay(day))
-        return Refusal(404, "no day \"" + day.substr(0, 20) + "\": days are YYYY-MM-DD");
-    const std::string shown = day.empty() ? today : day;
     PageTables tables;
     tables.today = today;
     tables.yesterday = DayOf(hall.now() - kSecondsADay);
-    tables.day = shown;
+    tables.day = day.empty() ? today : day;
     tables.gamePath = hall.servesGame ? kGamePath : "";
     tables.allTime = hall.storage.table(kAllTime, 0, kMostRows);
-    tables.ofDay = hall.storage.table(shown, 0, kMostRows);
-    return {200, PageHtml(tables), "text/html; charset=utf-8", 0, ""};
+    tables.ofDay = hall.storage.table(tables.day, 0, kMostRows);
+    return PageHtml(tables);
+}
+
+Answer Page(Hall& hall, const std::string& day)
+{
+    const Answer page = {200, "", "text/html; charset=utf-8", 0, ""};
+    if (!day.empty()) {
+        if (!IsDay(day))
+            return Refusal(404, "no day \"" + day.substr(0, 20) + "\": days are YYYY-MM-DD");
+        return {200, MakePage(hall, day), page.type, 0, ""};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    int64_t changes = 0;
+    {
+        std::lock_guard<std::mutex> lock(hall.page.mutex);
+        const bool fresh = now - hall.page.made < kPageKept;
+        if (!hall.page.html.empty() && (fresh || hall.page.making))
+            return {200, hall.page.html, page.type, 0, ""};
+        hall.page.making = true;
+        changes = hall.page.changes;
+    }
+    std::string html;
+    try {
+        html = MakePage(hall, "");
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(hall.page.mutex);
+        hall.page.making = false;
+        throw;
+    }
+    std::lock_guard<std::mutex> lock(hall.page.mutex);
+    hall.page.making = false;
+    if (changes == hall.page.changes) {
+        hall.page.html = html;
+        hall.page.made = now;
+    }
+    return {200, html, page.type, 0, ""};
 }
 
 Answer Guarded(const std::function<Answer()>& handler)

@@ -1,8 +1,10 @@
 #ifndef ROCKJAW_HALL_HANDLERS_H
 #define ROCKJAW_HALL_HANDLERS_H
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "hall/Answer.h"
@@ -14,7 +16,22 @@ struct Hall {
     Storage storage;
     bool servesGame = false;    // the browser build is under kGamePath
     int64_t (*now)() = nullptr; // seconds since 1970
+
+    // The page as last made, shown again for a moment: it is most of the
+    // hall's requests. A run kept or deleted here makes it anew at once; one
+    // kept by another process sharing the database shows within the moment.
+    // While one request makes it anew, the others show the last one.
+    struct {
+        std::mutex mutex;
+        std::string html; // "" when it must be made
+        std::chrono::steady_clock::time_point made;
+        int64_t changes = 0; // runs kept or deleted here
+        bool making = false;
+    } page;
 };
+
+// How long the page is shown again before it is made anew.
+const std::chrono::milliseconds kPageKept(1000);
 
 // Where the hall serves the browser build.
 const char kGamePath[] = "/play";

@@ -157,7 +157,7 @@ std::string OpenPostgresStorage(const std::string& url, Storage* storage)
         };
         storage->find = [pool](int64_t id, StoredRun* run) {
             return OnConnection(*pool, [&](pqxx::connection& c) {
-                pqxx::read_transaction work(c);
+                pqxx::nontransaction work(c);
                 const pqxx::result found = work.exec_params(kFindRun, id);
                 if (!found.empty())
                     *run = ReadRun(found[0]);
@@ -166,7 +166,7 @@ std::string OpenPostgresStorage(const std::string& url, Storage* storage)
         };
         storage->replay = [pool](int64_t id, std::string* replay) {
             return OnConnection(*pool, [&](pqxx::connection& c) {
-                pqxx::read_transaction work(c);
+                pqxx::nontransaction work(c);
                 const pqxx::result found = work.exec_params(kReadReplay, id);
                 if (!found.empty())
                     *replay = BytesOf(found[0][0]);
@@ -178,7 +178,7 @@ std::string OpenPostgresStorage(const std::string& url, Storage* storage)
         };
         storage->table = [pool](const std::string& board, int64_t offset, int64_t limit) {
             return OnConnection(*pool, [&](pqxx::connection& c) {
-                pqxx::read_transaction work(c);
+                pqxx::nontransaction work(c);
                 std::vector<StoredRun> table;
                 for (const pqxx::row& row : work.exec_params(kTable, board, limit, offset)) {
                     table.push_back(ReadRun(row));

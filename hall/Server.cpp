@@ -1,5 +1,7 @@
 #include "hall/Server.h"
 
+#include <sys/socket.h>
+
 #include <cstdlib>
 
 #include "hall/Check.h"
@@ -191,4 +193,23 @@ void SetUpServer(httplib::Server& server, Hall& hall, RateLimits& limits, const 
             }
             Send(response, Refusal(500, why));
         });
+}
+
+int BindServer(httplib::Server& server, const Config& config)
+{
+    // httplib listens with a backlog of 5: a burst of new connections beyond
+    // it waited a second for the kernel's retry. Listening again on the same
+    // socket widens it.
+    int listening = -1;
+    server.set_socket_options([&listening](int socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = socket;
+    });
+    const int port = config.port == 0
+                         ? server.bind_to_any_port(config.listen)
+                         : (server.bind_to_port(config.listen, config.port) ? config.port : -1);
+    if (port >= 0 && listen(listening, SOMAXCONN) != 0)
+        return -1;
+    return port;
 }

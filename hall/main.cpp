@@ -53,9 +53,7 @@ int main(int argc, char** argv)
     limits.submissionsAMinute = config.submissionsAMinute;
     httplib::Server server;
     SetUpServer(server, hall, limits, config);
-    const int port = config.port == 0
-                         ? server.bind_to_any_port(config.listen)
-                         : (server.bind_to_port(config.listen, config.port) ? config.port : -1);
+    const int port = BindServer(server, config);
     if (port < 0)
         return Fail("cannot listen on " + config.listen + " port " + std::to_string(config.port));
 
