@@ -35,6 +35,13 @@ void HallTest::SetUp()
     client = hall.Client();
 }
 
+void HallTest::TearDown()
+{
+    if (hall.Pid() > 0) {
+        EXPECT_EQ(hall.Stop(), 0) << hall.Errors();
+    }
+}
+
 std::vector<std::string> HallTest::StorageArguments() const
 {
     if (GetParam() == kPostgres)

@@ -24,6 +24,9 @@ PostgresServer* SharedPostgres();
 class HallTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
+    // The case's hall still up ends cleanly on SIGTERM: status 0, and under
+    // the sanitizers nothing leaked.
+    void TearDown() override;
 
     // Where the hall keeps its runs, as --data DIR or --database URL.
     std::vector<std::string> StorageArguments() const;
