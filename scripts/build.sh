@@ -1,6 +1,7 @@
 #!/bin/sh
 # Set-up and build. `build.sh play` installs and builds only what playing
-# needs (the program and its files, in build/); `build.sh test [FOLDER [CMAKE
+# needs (the program and its files, in build/); `build.sh hall` the hall of
+# fame's server (build/hall/rockjaw-hall); `build.sh test [FOLDER [CMAKE
 # OPTIONS]]` installs everything and builds the tests and the benchmark too;
 # `build.sh web [FOLDER [CMAKE OPTIONS]]` builds the browser build into
 # build-web/, its pictures drawn by the native generator of build/.
@@ -19,9 +20,11 @@ if [ "$what" = web ]; then
     emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DROCKJAW_ASSET_TOOL="$PWD/build/tools/rockjaw_assets" "$@"
     cmake --build "$build" -j "$(nproc)"
-elif [ "$what" = play ]; then
+elif [ "$what" = play ] || [ "$what" = hall ]; then
+    target=rockjaw
+    [ "$what" = hall ] && target=rockjaw-hall
     cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF "$@"
-    cmake --build "$build" -j "$(nproc)" --target rockjaw
+    cmake --build "$build" -j "$(nproc)" --target "$target"
 else
     cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=ON -DROCKJAW_BUILD_BENCH=ON "$@"
     cmake --build "$build" -j "$(nproc)"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian 12 packages that are missing: those for building and
 # playing ("play", the default), those and emscripten for the browser build
-# ("web"), or those and the ones the tests need ("test"). The browser tests
+# ("web"), those and the hall of fame's libraries ("hall"), or all but
+# emscripten and the ones the tests need ("test"). The browser tests
 # also need npm: Debian's where none is present (a newer node from elsewhere
 # brings its own, and Debian's npm cannot be installed beside it).
 set -eu
@@ -9,9 +10,10 @@ here="$(dirname "$0")"
 case "${1:-play}" in
 play) lists="$here/packages-play.txt" ;;
 web) lists="$here/packages-play.txt $here/packages-web.txt" ;;
-test) lists="$here/packages-play.txt $here/packages-test.txt" ;;
+hall) lists="$here/packages-play.txt $here/packages-hall.txt" ;;
+test) lists="$here/packages-play.txt $here/packages-hall.txt $here/packages-test.txt" ;;
 *)
-    echo "usage: $0 [play|web|test]" >&2
+    echo "usage: $0 [play|web|hall|test]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,151 @@
+#include "hall/Config.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+enum OptionCode {
+    kHelp = 'h',
+    kVersion = 256,
+    kListen,
+    kPort,
+    kData,
+    kDatabase,
+    kWeb,
+    kTrustProxy,
+    kThreads,
+    kRequests,
+    kSubmissions
+};
+
+static const option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"listen", required_argument, nullptr, kListen},
+    {"port", required_argument, nullptr, kPort},
+    {"data", required_argument, nullptr, kData},
+    {"database", required_argument, nullptr, kDatabase},
+    {"web", required_argument, nullptr, kWeb},
+    {"trust-proxy", no_argument, nullptr, kTrustProxy},
+    {"threads", required_argument, nullptr, kThreads},
+    {"requests-a-minute", required_argument, nullptr, kRequests},
+    {"submissions-a-minute", required_argument, nullptr, kSubmissions},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A whole number from `least` to `most`, or says which option wants one.
+static void ReadNumber(const char* option, const char* text, int least, int most, int* value,
+                       std::string* error)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || number < least || number > most) {
+        *error = std::string("--") + option + " is a whole number from " + std::to_string(least) +
+                 " to " + std::to_string(most) + ", not '" + text + "'";
+        return;
+    }
+    *value = static_cast<int>(number);
+}
+
+// $XDG_DATA_HOME/rockjaw-hall, else ~/.local/share/rockjaw-hall.
+static std::string DefaultDataFolder()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/rockjaw-hall";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/share/rockjaw-hall";
+    return "";
+}
+
+Config ReadConfig(int argc, char** argv)
+{
+    Config config;
+    if (const char* database = std::getenv("ROCKJAW_HALL_DATABASE"))
+        config.database = database;
+    optind = 0;
+    opterr = 0;
+    int code;
+    while (config.error.empty() &&
+           (code = getopt_long(argc, argv, ":h", kLongOptions, nullptr)) != -1) {
+        switch (code) {
+        case kHelp:
+            config.help = true;
+            break;
+        case kVersion:
+            config.version = true;
+            break;
+        case kListen:
+            config.listen = optarg;
+            break;
+        case kPort:
+            ReadNumber("port", optarg, 0, 65535, &config.port, &config.error);
+            break;
+        case kData:
+            config.data = optarg;
+            break;
+        case kDatabase:
+            config.database = optarg;
+            break;
+        case kWeb:
+            config.web = optarg;
+            break;
+        case kTrustProxy:
+            config.trustProxy = true;
+            break;
+        case kThreads:
+            ReadNumber("threads", optarg, 1, 1024, &config.threads, &config.error);
+            break;
+        case kRequests:
+            ReadNumber("requests-a-minute", optarg, 1, 100000000, &config.requestsAMinute,
+                       &config.error);
+            break;
+        case kSubmissions:
+            ReadNumber("submissions-a-minute", optarg, 1, 100000000, &config.submissionsAMinute,
+                       &config.error);
+            break;
+        case ':':
+            config.error = std::string(argv[optind - 1]) + " needs a value";
+            break;
+        default:
+            config.error = std::string("unknown option '") + argv[optind - 1] + "'";
+        }
+    }
+    if (config.error.empty() && optind < argc)
+        config.error = std::string("unexpected argument '") + argv[optind] + "'";
+    if (config.error.empty() && config.data.empty() && config.database.empty()) {
+        config.data = DefaultDataFolder();
+        if (config.data.empty())
+            config.error = "no data folder: give --data DIR, or set XDG_DATA_HOME or HOME";
+    }
+    return config;
+}
+
+std::string HelpText()
+{
+    return "Usage: rockjaw-hall [OPTION]...\n"
+           "The hall of fame of Rockjaw: an HTTP server that proves every submitted run by\n"
+           "playing it again by the game's rules, and ranks the best game of each.\n"
+           "\n"
+           "  --listen ADDR     listen on this address (127.0.0.1)\n"
+           "  --port N          on this port (8080; 0 picks a free one)\n"
+           "  --data DIR        keep the runs in an SQLite database in DIR\n"
+           "                    ($XDG_DATA_HOME/rockjaw-hall, else ~/.local/share/rockjaw-hall)\n"
+           "  --database URL    keep them in PostgreSQL instead (postgresql://USER@HOST/DB);\n"
+           "                    also read from ROCKJAW_HALL_DATABASE\n"
+           "  --web DIR         serve the browser build in DIR under /play/\n"
+           "  --trust-proxy     take the client's address from X-Forwarded-For (behind a\n"
+           "                    reverse proxy only)\n"
+           "  --threads N       connections served at once (64)\n"
+           "  --requests-a-minute N     requests each client address may make (600)\n"
+           "  --submissions-a-minute N  runs each client address may submit (30)\n"
+           "  --help, --version\n"
+           "\n"
+           "The API: POST /api/runs?name=NAME[&token=T] with a replay file's bytes;\n"
+           "GET /api/runs/ID, /api/runs/ID.rjr; DELETE /api/runs/ID?key=K;\n"
+           "GET /api/tables/all, /api/tables/today, /api/tables/YYYY-MM-DD (offset, limit);\n"
+           "GET /api/today; GET /healthz.\n";
+}

@@ -1,0 +1,30 @@
+#ifndef ROCKJAW_HALL_CONFIG_H
+#define ROCKJAW_HALL_CONFIG_H
+
+#include <string>
+
+// How the hall is run: from its command line, with the environment for what
+// it leaves out (the data folder's XDG_DATA_HOME and HOME; the database's
+// ROCKJAW_HALL_DATABASE, which keeps a password off the command line).
+struct Config {
+    std::string listen = "127.0.0.1";
+    int port = 8080;      // 0: any free port, printed when serving
+    std::string data;     // the SQLite folder
+    std::string database; // a postgresql:// address, in place of SQLite
+    std::string web;      // the browser build's folder, served under /play
+    bool trustProxy = false;
+    int threads = 64; // connections served at once
+    int requestsAMinute = 600;
+    int submissionsAMinute = 30;
+    bool help = false;
+    bool version = false;
+    std::string error; // one line, when the command line is wrong
+};
+
+// Reads the arguments (argv[0] is the program) and the environment.
+Config ReadConfig(int argc, char** argv);
+
+// What --help prints.
+std::string HelpText();
+
+#endif

@@ -1,0 +1,101 @@
+#include "hall/Page.h"
+
+#include <cstdio>
+
+#include "hall/Days.h"
+#include "shared/FramePacer.h"
+
+std::string EscapeHtml(const std::string& text)
+{
+    std::string safe;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            safe += "&amp;";
+            break;
+        case '<':
+            safe += "&lt;";
+            break;
+        case '>':
+            safe += "&gt;";
+            break;
+        case '"':
+            safe += "&quot;";
+            break;
+        case '\'':
+            safe += "&#39;";
+            break;
+        default:
+            safe += c;
+        }
+    }
+    return safe;
+}
+
+// "m:ss" of play at 60 frames a second.
+static std::string Length(int64_t frames)
+{
+    const int64_t seconds = frames / kFramesPerSecond;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
+}
+
+static std::string TableHtml(const std::string& id, const std::string& title,
+                             const std::vector<StoredRun>& runs, const std::string& gamePath)
+{
+    std::string html = "<section id=\"" + id + "\">\n<h2>" + EscapeHtml(title) + "</h2>\n";
+    if (runs.empty())
+        return html + "<p>No runs yet.</p>\n</section>\n";
+    html += "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Length</th>"
+            "<th>Date</th><th></th></tr></thead>\n<tbody>\n";
+    for (const StoredRun& run : runs) {
+        const std::string number = std::to_string(run.id);
+        html += "<tr data-run=\"" + number + "\"><td>" + std::to_string(run.rank) + "</td><td>" +
+                EscapeHtml(run.name) + "</td><td>" + std::to_string(run.score) + "</td><td>" +
+                Length(run.frames) + "</td><td>" + DayOf(run.created) + "</td><td>";
+        if (!gamePath.empty())
+            html += "<a class=\"watch\" href=\"" + gamePath + "/?watch=" + number + "\">Watch</a> ";
+        html += "<a class=\"download\" href=\"/api/runs/" + number +
+                ".rjr\" download=\"rockjaw-run-" + number + ".rjr\">Download</a></td></tr>\n";
+    }
+    return html + "</tbody>\n</table>\n</section>\n";
+}
+
+std::string PageHtml(const PageTables& tables)
+{
+    const bool today = tables.day == tables.today;
+    std::string html =
+        "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>Rockjaw: hall of fame</title>\n<link rel=\"icon\" href=\"data:,\">\n<style>\n"
+        "body { font: 15px sans-serif; margin: 1em auto; max-width: 52em; padding: 0 1em; "
+        "background: #111; color: #ddd; }\n"
+        "a { color: #9cf; } table { border-collapse: collapse; width: 100%; }\n"
+        "th, td { text-align: left; padding: 3px 8px; border-bottom: 1px solid #333; }\n"
+        "td:nth-child(3), td:nth-child(1) { text-align: right; }\n"
+        "#drop.over { outline: 2px dashed #9cf; } [hidden] { display: none !important; }\n"
+        "</style>\n</head>\n<body>\n<h1>Rockjaw: hall of fame</h1>\n"
+        "<p>Every score here was proved by playing its run again by the game's own rules.";
+    if (!tables.gamePath.empty())
+        html += " <a id=\"play\" href=\"" + tables.gamePath +
+                "/\">Play</a> (today's challenge is "
+                "under the game).";
+    html += "</p>\n<nav>";
+    html += today ? "<a href=\"/?day=" + tables.yesterday + "\">Yesterday's tables</a>"
+                  : "<a href=\"/\">Today's tables</a>";
+    html += "</nav>\n";
+    html += TableHtml("today", (today ? "Today's challenge, " : "The challenge of ") + tables.day,
+                      tables.ofDay, tables.gamePath);
+    html += TableHtml("all-time", "All time", tables.allTime, tables.gamePath);
+    html += "<section id=\"drop\" hidden>\n<h2>Submit a run</h2>\n"
+            "<p>Drop a replay file on this page (the desktop game keeps your best run as "
+            "<code>best.rjr</code> beside its high score), or choose it.</p>\n"
+            "<p><label>Name <input id=\"run-name\" maxlength=\"32\" autocomplete=\"nickname\">"
+            "</label> <input id=\"run-file\" type=\"file\" accept=\".rjr\"></p>\n"
+            "<p id=\"drop-note\" role=\"status\"></p>\n</section>\n"
+            "<script src=\"" +
+            std::string(kPageScriptPath) + "\"></script>\n</body>\n</html>\n";
+    return html;
+}

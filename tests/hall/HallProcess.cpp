@@ -1,0 +1,136 @@
+#include "HallProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// Generous limits on what the tests wait for: the pass depends on the event.
+static const int kStartSeconds = 30;
+
+HallProcess::~HallProcess()
+{
+    if (pid > 0)
+        Kill();
+    if (output >= 0)
+        close(output);
+    if (!errorsPath.empty())
+        unlink(errorsPath.c_str());
+}
+
+// The line the hall prints once it listens: "rockjaw-hall: serving http://HOST:PORT/ …".
+static int PortOfServingLine(const std::string& line)
+{
+    const size_t colon = line.find(':', line.find("http://") + 7);
+    if (line.rfind("rockjaw-hall: serving http://", 0) != 0 || colon == std::string::npos)
+        return 0;
+    return std::atoi(line.c_str() + colon + 1);
+}
+
+std::string HallProcess::Start(const std::vector<std::string>& arguments)
+{
+    static int started = 0;
+    errorsPath =
+        std::filesystem::temp_directory_path() /
+        ("rockjaw-hall-" + std::to_string(getpid()) + "-" + std::to_string(++started) + ".stderr");
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return "no pipe";
+    std::vector<std::string> argv = {ROCKJAW_HALL_BINARY, "--listen", "127.0.0.1", "--port", "0"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(errors, STDERR_FILENO);
+        std::vector<char*> args;
+        for (std::string& argument : argv)
+            args.push_back(&argument[0]);
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    output = pipeEnds[0];
+
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {output, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        char bytes[256];
+        const ssize_t got = read(output, bytes, sizeof bytes);
+        if (got <= 0)
+            break; // it ended
+        line.append(bytes, got);
+    }
+    port = PortOfServingLine(line);
+    if (port == 0) {
+        Kill();
+        return "no serving line from the hall; it said: " + line + Errors();
+    }
+    auto client = Client();
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto health = client->Get("/healthz");
+        if (health && health->status == 200)
+            return "";
+    }
+    Kill();
+    return "the hall's /healthz did not answer 200; it said: " + Errors();
+}
+
+int HallProcess::Stop()
+{
+    if (pid <= 0)
+        return -1;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void HallProcess::Kill()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+std::unique_ptr<httplib::Client> HallProcess::Client() const
+{
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client->set_connection_timeout(5);
+    client->set_read_timeout(20);
+    return client;
+}
+
+std::string HallProcess::Errors() const
+{
+    std::ifstream file(errorsPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = std::filesystem::temp_directory_path() / "rockjaw-hall-test-XXXXXX";
+    path = mkdtemp(&pattern[0]);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}

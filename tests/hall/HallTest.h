@@ -1,0 +1,67 @@
+#ifndef ROCKJAW_TESTS_HALL_HALLTEST_H
+#define ROCKJAW_TESTS_HALL_HALLTEST_H
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HallProcess.h"
+#include "Postgres.h"
+#include "hall/Storage.h"
+
+// The hall tests run each case against a hall on SQLite in a temporary folder
+// and on a PostgreSQL server of the test's own (a fresh database a case).
+enum Backend { kSqlite, kPostgres };
+
+// The one PostgreSQL server of this test process, started at first use.
+PostgresServer* SharedPostgres();
+
+// A hall process of the case, on the backend of the case.
+class HallTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override;
+    // The case's hall still up ends cleanly on SIGTERM: status 0, and under
+    // the sanitizers nothing leaked.
+    void TearDown() override;
+
+    // Where the hall keeps its runs, as --data DIR or --database URL.
+    std::vector<std::string> StorageArguments() const;
+    // Starts (another) hall on the case's storage.
+    void StartHall(HallProcess* process, const std::vector<std::string>& more = {});
+    // The storage as the hall opened it, for its secret.
+    Storage OpenedStorage() const;
+
+    ScratchFolder scratch;
+    std::string database; // the case's PostgreSQL database
+    HallProcess hall;
+    std::unique_ptr<httplib::Client> client;
+};
+
+// What a request was answered: its status and JSON (null when not JSON).
+struct Reply {
+    int status = 0;
+    nlohmann::json json;
+    std::string body;
+    std::string retryAfter;
+};
+Reply Submit(httplib::Client& client, const std::string& name, const std::string& bytes,
+             const std::string* token = nullptr);
+Reply GetJson(httplib::Client& client, const std::string& path);
+Reply DeleteRun(httplib::Client& client, int64_t id, const std::string& key);
+
+// Percent-encoded for a query.
+std::string Query(const std::string& text);
+
+// The bytes of a replay of tests/replays/.
+std::string GoldenReplay(const std::string& name);
+// A replay of `frames` frames on this seed: Enter at its start, then nothing.
+std::string IdleReplay(uint32_t seed, size_t frames);
+
+// The names of a table's rows, in order.
+std::vector<std::string> NamesIn(const nlohmann::json& table);
+
+#endif
