@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "desktop/HighScore.h"
+#include "support/Accounts.h"
 #include "support/Process.h"
 #include "support/TestWorld.h"
 
@@ -114,70 +115,6 @@ TEST_F(WorldTest, ATemporaryFileIsLeftWhileAnotherCopyHoldsTheFolder)
 }
 
 // --- As a player without root's rights: umask, modes and read-only files.
-
-// Another test process may hold the account files' lock for a moment.
-bool RunPatiently(const std::string& command)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (std::system(command.c_str()) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// The tests' accounts are this prefix and the id of the process that made
-// them; tests/install/install_play.sh names its player the same way.
-const char kAccountPrefix[] = "rockjaw-test-";
-
-// Removes the accounts of test runs that died before they could: their
-// process is gone.
-void RemoveLeftOverAccounts()
-{
-    std::vector<std::string> leftOver;
-    setpwent();
-    while (const passwd* account = getpwent()) {
-        const std::string name = account->pw_name;
-        if (name.rfind(kAccountPrefix, 0) != 0)
-            continue;
-        const pid_t owner = std::atoi(name.c_str() + sizeof kAccountPrefix - 1);
-        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH)
-            leftOver.push_back(name);
-    }
-    endpwent();
-    for (const std::string& name : leftOver)
-        RunPatiently("userdel " + name + " 2>/dev/null");
-}
-
-// A throw-away account, removed when the guard goes, whether the tests passed
-// or not; one left by a run that was killed goes at the next run.
-class ThrowAwayAccount {
-public:
-    ThrowAwayAccount() : name(kAccountPrefix + std::to_string(getpid()))
-    {
-        RemoveLeftOverAccounts();
-        if (!RunPatiently("useradd --no-create-home --shell /usr/sbin/nologin " + name +
-                          " 2>/dev/null"))
-            return;
-        made = true;
-        if (const passwd* account = getpwnam(name.c_str())) {
-            uid = account->pw_uid;
-            gid = account->pw_gid;
-        }
-    }
-    ~ThrowAwayAccount()
-    {
-        if (made)
-            RunPatiently("userdel " + name + " 2>/dev/null");
-    }
-    ThrowAwayAccount(const ThrowAwayAccount&) = delete;
-    ThrowAwayAccount& operator=(const ThrowAwayAccount&) = delete;
-
-    std::string name;
-    bool made = false;
-    uid_t uid = 0; // 0: no account to play as
-    gid_t gid = 0;
-};
 
 // A player without root's rights for the tests' life; CI runs the suite as root.
 class PlayerAccount : public ::testing::Test {

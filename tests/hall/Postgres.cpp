@@ -13,8 +13,6 @@
 namespace fs = std::filesystem;
 
 static const char kBin[] = "/usr/lib/postgresql/15/bin/";
-// The tests' accounts, as the other tests that need one name theirs.
-static const char kAccountPrefix[] = "rockjaw-test-";
 static const char kFolderPrefix[] = "rockjaw-hall-pg-";
 
 static bool Gone(pid_t owner)
@@ -23,7 +21,8 @@ static bool Gone(pid_t owner)
 }
 
 // What a run killed before its end left: its server (the postmaster's id is
-// the first line of postmaster.pid), its folder, its account.
+// the first line of postmaster.pid) and its folder; its account goes when the
+// next is made.
 static void RemoveLeftOvers()
 {
     std::error_code ignored;
@@ -38,17 +37,6 @@ static void RemoveLeftOvers()
             kill(server, SIGKILL);
         fs::remove_all(entry.path(), ignored);
     }
-    std::vector<std::string> accounts;
-    setpwent();
-    while (const passwd* account = getpwent()) {
-        const std::string name = account->pw_name;
-        if (name.rfind(kAccountPrefix, 0) == 0 &&
-            Gone(std::atoi(name.c_str() + sizeof kAccountPrefix - 1)))
-            accounts.push_back(name);
-    }
-    endpwent();
-    for (const std::string& name : accounts)
-        std::system(("userdel " + name + " 2>/dev/null").c_str());
 }
 
 PostgresServer::~PostgresServer()
@@ -57,15 +45,13 @@ PostgresServer::~PostgresServer()
     std::error_code ignored;
     if (!folder.empty())
         fs::remove_all(folder, ignored);
-    if (accountMade)
-        std::system(("userdel " + account + " 2>/dev/null").c_str());
 }
 
 bool PostgresServer::Run(const std::string& command) const
 {
-    const std::string as = account.empty() ? ""
-                                           : "setpriv --reuid " + account + " --regid " + account +
-                                                 " --init-groups -- ";
+    const std::string as = !account ? ""
+                                    : "setpriv --reuid " + account->name + " --regid " +
+                                          account->name + " --init-groups -- ";
     return std::system((as + command + " >>" + folder + "/commands.log 2>&1").c_str()) == 0;
 }
 
@@ -76,15 +62,11 @@ std::string PostgresServer::Start(bool durable)
     folder = (fs::temp_directory_path() / (kFolderPrefix + std::to_string(getpid()))).string();
     fs::create_directories(folder);
     if (geteuid() == 0) {
-        account = kAccountPrefix + std::to_string(getpid());
-        if (!getpwnam(account.c_str())) {
-            if (std::system(("useradd --no-create-home --shell /usr/sbin/nologin --user-group " +
-                             account + " 2>/dev/null")
-                                .c_str()) != 0)
-                return "cannot make the account " + account;
-            accountMade = true;
-        }
-        std::system(("chown " + account + ": " + folder).c_str());
+        account = std::make_unique<ThrowAwayAccount>();
+        if (!account->made)
+            return "cannot make the account " + account->name;
+        if (chown(folder.c_str(), account->uid, account->gid) != 0)
+            return "cannot give " + folder + " to " + account->name;
     }
     fs::permissions(folder, fs::perms::owner_all);
     if (!Run(std::string(kBin) +

@@ -1,7 +1,10 @@
 #ifndef ROCKJAW_TESTS_HALL_POSTGRES_H
 #define ROCKJAW_TESTS_HALL_POSTGRES_H
 
+#include <memory>
 #include <string>
+
+#include "support/Accounts.h"
 
 // A PostgreSQL 15 server of the test's own: a fresh cluster in a temporary
 // folder, run as an unprivileged account when the test runs as root (named
@@ -27,8 +30,7 @@ private:
     bool Run(const std::string& command) const;
 
     std::string folder;
-    std::string account; // "" when the test is not root
-    bool accountMade = false;
+    std::unique_ptr<ThrowAwayAccount> account; // none when the test is not root
     bool running = false;
     bool durable = false;
     int databases = 0;
