@@ -169,43 +169,44 @@ TEST_F(StudyTest, AJumpBackToTheStartAndPastTheEndStaysWithinTheReplay)
     EXPECT_EQ(Tally(), straight.tally);
 }
 
-// What a frame would run at each moment with a clock that ticks one period
-// per repaint.
+// The frames a program runs at a pace, repainting every period or two.
 struct PaceCase {
     int pace;
     int framesInASecond;
-    int mostAtOnce;
 };
 
 class StudyPaceTest : public ::testing::TestWithParam<PaceCase> {};
 
 TEST_P(StudyPaceTest, OwedFramesAreScaledByThePace)
 {
-    FramePacer pacer(2, 0);
-    pacer.SetPace(GetParam().pace, 0);
-    EXPECT_EQ(pacer.FramesOwed(0), 0) << "a new pace owes nothing at once";
-    int frames = 0, mostAtOnce = 0;
-    for (int repaint = 1; repaint <= kFramesPerSecond; ++repaint) {
-        const int owed = pacer.FramesOwed(repaint * kFrameMs);
-        frames += owed;
-        mostAtOnce = std::max(mostAtOnce, owed);
-        for (int i = 0; i < owed; ++i)
-            pacer.FrameRan();
+    const int pace = GetParam().pace;
+    // A display repainting at 60 Hz, then one at 30 Hz: the same frames a second.
+    for (int periodsapart : {1, 2}) {
+        FramePacer pacer(2, 0);
+        pacer.SetPace(pace, 0);
+        EXPECT_EQ(pacer.FramesOwed(0), 0) << "a new pace owes nothing at once";
+        int frames = 0, mostAtOnce = 0;
+        for (int period = periodsapart; period <= kFramesPerSecond; period += periodsapart) {
+            const int owed = pacer.FramesOwed(period * kFrameMs);
+            frames += owed;
+            mostAtOnce = std::max(mostAtOnce, owed);
+            for (int i = 0; i < owed; ++i)
+                pacer.FrameRan();
+        }
+        EXPECT_EQ(frames, GetParam().framesInASecond) << periodsapart << " periods apart";
+        EXPECT_EQ(mostAtOnce, std::max(1, periodsapart * pace / kNormalPace))
+            << "faster, a period's frames fall due at once";
+        EXPECT_DOUBLE_EQ(pacer.NextFrameAt(),
+                         (kFramesPerSecond + std::max(1, kNormalPace / pace)) * kFrameMs);
+        // Forty periods stalled: as many frames as a period owes, and on from now.
+        const double stalled = (kFramesPerSecond + 40) * kFrameMs;
+        EXPECT_EQ(pacer.FramesOwed(stalled), std::max(1, pace / kNormalPace));
     }
-    EXPECT_EQ(frames, GetParam().framesInASecond);
-    EXPECT_EQ(mostAtOnce, GetParam().mostAtOnce) << "faster, a period's frames fall due at once";
-    EXPECT_DOUBLE_EQ(pacer.NextFrameAt(),
-                     kFramesPerSecond * kFrameMs +
-                         std::max(1, kNormalPace / GetParam().pace) * kFrameMs);
-    // Forty periods stalled: as many frames as a period owes, and on from now.
-    const double stalled = (kFramesPerSecond + 40) * kFrameMs;
-    EXPECT_EQ(pacer.FramesOwed(stalled), std::max(1, GetParam().pace / kNormalPace));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, StudyPaceTest,
-                         ::testing::Values(PaceCase{1, 15, 1}, PaceCase{2, 30, 1},
-                                           PaceCase{4, 60, 1}, PaceCase{8, 120, 2},
-                                           PaceCase{16, 240, 4}, PaceCase{32, 480, 8}),
+                         ::testing::Values(PaceCase{1, 15}, PaceCase{2, 30}, PaceCase{4, 60},
+                                           PaceCase{8, 120}, PaceCase{16, 240}, PaceCase{32, 480}),
                          [](const ::testing::TestParamInfo<PaceCase>& info) {
                              return "Quarters" + std::to_string(info.param.pace);
                          });

@@ -25,9 +25,11 @@ EMSCRIPTEN_KEEPALIVE int WatchedLength()
     return static_cast<int>(session.replay.keys.size());
 }
 
+// Once the replay stands on the frame it shows: a hold asked for between
+// frames plays one more, to hold.
 EMSCRIPTEN_KEEPALIVE int WatchHeld()
 {
-    return study.held;
+    return study.held && study.heldPicture;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* WatchPace()
