@@ -4,7 +4,6 @@
 
 #include "actors/Geometry.h"
 #include "engine/GameEngine.h"
-#include "game/MainFile.h"
 #include "shared/Frame.h"
 #include "shared/FramePacer.h"
 #include "shared/Session.h"
@@ -13,7 +12,7 @@
 Study study;
 
 // The mark sits this far in from the field's bottom right corner, on the
-// line of the switches' "Muted".
+// line of the switches' "Muted", below the title's lines and the pad's.
 const int kMarkMargin = 4;
 
 static void ForgetHeldPicture()
@@ -190,7 +189,7 @@ std::string StudyMark()
 void DrawStudyMark(GameEngine* engine)
 {
     const std::string mark = StudyMark();
-    if (mark.empty() || GameOver == 2 || !engine->screen)
+    if (mark.empty() || !engine->screen)
         return;
     const int width = kPenAdvance * static_cast<int>(mark.size()) + kGlyphSize;
     engine->DText(mark.c_str(), kFieldWidth - width - kMarkMargin,

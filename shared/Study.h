@@ -106,7 +106,7 @@ void EndStudiedFrame(GameEngine* engine, bool played);
 // a replay plays straight at its own pace.
 std::string StudyMark();
 
-// Draws the mark at the bottom right of the finished frame, off the title.
+// Draws the mark at the bottom right of the finished frame.
 void DrawStudyMark(GameEngine* engine);
 
 #endif

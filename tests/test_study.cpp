@@ -94,6 +94,7 @@ protected:
         session = Session();
         recording = Recording();
         playerKeys = 0;
+        switches.pauseKey = SDLK_p;
         SetPaused(0);
         ReleaseAllKeys();
     }
@@ -446,7 +447,6 @@ TEST_F(HeldScreenTest, TheKeysStudyOnlyAReplayShownWithPlayAndLeaveTheSwitchesTh
     StepFrame();
     EXPECT_EQ(study.held, 0);
     EXPECT_EQ(switches.paused, 1) << "the settings' pause key stays the pause";
-    switches.pauseKey = SDLK_p;
     SetPaused(0);
 
     recording.mode = kTimeReplay;
