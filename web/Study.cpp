@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/MainFile.h"
+#include "shared/FramePacer.h"
 #include "shared/Ghost.h"
 #include "shared/Session.h"
 #include "shared/Study.h"
@@ -14,6 +14,16 @@
 #include "web/Storage.h"
 
 extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int WatchFramesPerSecond()
+{
+    return kFramesPerSecond;
+}
+
+EMSCRIPTEN_KEEPALIVE int WatchJumpSeconds()
+{
+    return kJumpSeconds;
+}
 
 EMSCRIPTEN_KEEPALIVE int WatchedFrame()
 {
@@ -49,9 +59,10 @@ EMSCRIPTEN_KEEPALIVE void WatchStep()
     StepStudy();
 }
 
-EMSCRIPTEN_KEEPALIVE void WatchJump(int seconds)
+// One jump back (-1) or on (1).
+EMSCRIPTEN_KEEPALIVE void WatchJump(int direction)
 {
-    JumpStudy(seconds);
+    JumpStudy(direction * kJumpSeconds);
     MoveStudy();
 }
 

@@ -1,30 +1,16 @@
 // The study row under the field while a replay plays (web/Study.cpp): hold
-// and step, slower and faster, 10 s back and forth, take over from the frame
+// and step, slower and faster, a jump back and on, take over from the frame
 // shown, and race the run. Its keys are the desktop's: Space or K, '.', J and
 // L, '-' and '+', T. Linked before the game's program, as shell.js is; it
-// builds its own row, and the field leaves room for it while it shows.
+// builds its own row once the game runs, and the field leaves room for it
+// while it shows.
 (function () {
     var kRowHeight = 30; // px, as the bar above it
-    var kFramesPerSecond = 60;
-    var kJumpSeconds = 10;
     var address = new URLSearchParams(location.search);
     // A replay timed or verified runs as fast as it can: nothing to study.
     var studied = !address.has('timedemo') && !address.has('verify');
-
-    var style = document.createElement('style');
-    style.textContent =
-        '#study { display: flex; align-items: center; gap: 6px; height: ' + kRowHeight + 'px;' +
-        ' max-width: 100vw; font: 13px sans-serif; color: #ccc; }' +
-        '#study button { font: inherit; color: #ccc; background: #222; border: 1px solid #555;' +
-        ' border-radius: 3px; padding: 2px 7px; cursor: pointer; touch-action: manipulation; }' +
-        '#study output { min-width: 3em; text-align: center; }';
-    document.head.appendChild(style);
-
-    var row = document.createElement('div');
-    row.id = 'study';
-    row.hidden = true;
-    row.setAttribute('role', 'toolbar');
-    row.setAttribute('aria-label', 'Study the replay');
+    var row = null;
+    var hold, pace, place;
 
     function tell(text) {
         var note = document.getElementById('note');
@@ -34,7 +20,7 @@
     }
 
     function clock(frame) {
-        var tenths = Math.floor(frame * 10 / kFramesPerSecond);
+        var tenths = Math.floor(frame * 10 / _WatchFramesPerSecond());
         var seconds = Math.floor(tenths / 10);
         var rest = String(seconds % 60).padStart(2, '0');
         return Math.floor(seconds / 60) + ':' + rest + '.' + tenths % 10;
@@ -57,6 +43,17 @@
              '": Enter starts your game, its player\'s ghost beside you.');
     }
 
+    var actions = {
+        back: function () { _WatchJump(-1); },
+        hold: function () { _WatchToggleHold(); },
+        step: function () { _WatchStep(); },
+        on: function () { _WatchJump(1); },
+        slower: function () { _WatchChangePace(-1); },
+        faster: function () { _WatchChangePace(1); },
+        takeOver: takeOver,
+        race: race,
+    };
+
     function button(label, name, act) {
         var element = document.createElement('button');
         element.textContent = label;
@@ -74,37 +71,43 @@
         return element;
     }
 
-    var actions = {
-        back: function () { _WatchJump(-kJumpSeconds); },
-        hold: function () { _WatchToggleHold(); },
-        step: function () { _WatchStep(); },
-        forward: function () { _WatchJump(kJumpSeconds); },
-        slower: function () { _WatchChangePace(-1); },
-        faster: function () { _WatchChangePace(1); },
-        takeOver: takeOver,
-        race: race,
-    };
-    button('\u2212' + kJumpSeconds + ' s', 'Back ' + kJumpSeconds + ' seconds', actions.back);
-    var hold = button('Hold', 'Hold the replay', actions.hold);
-    button('Step', 'Step one frame', actions.step);
-    button('+' + kJumpSeconds + ' s', 'Forward ' + kJumpSeconds + ' seconds', actions.forward);
-    button('Slower', 'Slower', actions.slower);
-    var pace = readout('Pace');
-    button('Faster', 'Faster', actions.faster);
-    var place = readout('Frame shown');
-    button('Take over', 'Take over from this frame', actions.takeOver);
-    button('Race this run', 'Race this run', actions.race);
-    document.getElementById('bar').after(row);
+    function build() {
+        var style = document.createElement('style');
+        style.textContent =
+            '#study { display: flex; align-items: center; gap: 6px; height: ' + kRowHeight + 'px;' +
+            ' max-width: 100vw; font: 13px sans-serif; color: #ccc; }' +
+            '#study button { font: inherit; color: #ccc; background: #222; border: 1px solid #555;' +
+            ' border-radius: 3px; padding: 2px 7px; cursor: pointer; touch-action: manipulation; }' +
+            '#study output { min-width: 3em; text-align: center; }';
+        document.head.appendChild(style);
+        row = document.createElement('div');
+        row.id = 'study';
+        row.hidden = true;
+        row.setAttribute('role', 'toolbar');
+        row.setAttribute('aria-label', 'Study the replay');
+        var jump = _WatchJumpSeconds();
+        button('\u2212' + jump + ' s', 'Back ' + jump + ' seconds', actions.back);
+        hold = button('Hold', 'Hold the replay', actions.hold);
+        button('Step', 'Step one frame', actions.step);
+        button('+' + jump + ' s', 'Forward ' + jump + ' seconds', actions.on);
+        button('Slower', 'Slower', actions.slower);
+        pace = readout('Pace');
+        button('Faster', 'Faster', actions.faster);
+        place = readout('Frame shown');
+        button('Take over', 'Take over from this frame', actions.takeOver);
+        button('Race this run', 'Race this run', actions.race);
+        document.getElementById('bar').after(row);
+    }
 
     // The desktop's keys; those that move the replay repeat while held.
     var keys = {
         ' ': ['hold', false], k: ['hold', false], '.': ['step', true], j: ['back', true],
-        l: ['forward', true], '-': ['slower', true], '+': ['faster', true],
-        '=': ['faster', true], t: ['takeOver', false],
+        l: ['on', true], '-': ['slower', true], '+': ['faster', true], '=': ['faster', true],
+        t: ['takeOver', false],
     };
     window.addEventListener('keydown', function (event) {
         var key = keys[event.key.toLowerCase()];
-        if (row.hidden || !key || event.ctrlKey || event.altKey || event.metaKey)
+        if (!row || row.hidden || !key || event.ctrlKey || event.altKey || event.metaKey)
             return;
         event.preventDefault();
         if (key[1] || !event.repeat)
@@ -128,7 +131,9 @@
     // Each repaint: the row shows while a replay plays, with where it is.
     function update() {
         var watching = studied && Module.running && Module.playsReplay;
-        if (watching !== !row.hidden) {
+        if (watching && !row)
+            build();
+        if (row && watching !== !row.hidden) {
             if (baseBar === null)
                 baseBar = getComputedStyle(document.body).getPropertyValue('--bar').trim();
             row.hidden = !watching;
