@@ -142,10 +142,22 @@ TEST_F(StudyTest, HeldSteppedJumpedAndPacedItEndsAsPlayedStraight)
     ASSERT_EQ(session.played, shown + jump) << "two jumps asked at once go 20 s";
     EXPECT_EQ(StateHash(), StateAt(shown + jump));
 
+    // The rest eight times as fast, paced as a program paces it: each period
+    // owes eight frames.
     ChangeStudyPace(3);
     HoldStudy(0);
-    while (!PlaybackOver())
-        PlayFrames(TinyEngine(), 1);
+    FramePacer pacer(2, 0);
+    const size_t from = session.played;
+    int periods = 0;
+    while (!PlaybackOver()) {
+        const double now = ++periods * kFrameMs;
+        FollowStudyPace(&pacer, now);
+        for (int owed = pacer.FramesOwed(now); owed > 0 && !PlaybackOver(); --owed) {
+            PlayFrames(TinyEngine(), 1);
+            pacer.FrameRan();
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(session.played - from) / periods, 8, 0.1);
     EXPECT_EQ(StateHash(), straight.states.back());
     EXPECT_EQ(Tally(), straight.tally);
 }

@@ -90,6 +90,7 @@ XG_GAME_PID=""
 five_minutes=$(realpath "$(dirname "$0")/../replays/five-minutes.rjr")
 xg_start_game "$game_dir" --play "$five_minutes"
 xg_find_window || fail "--play to show a window named \"Rockjaw\" within 20 s"
+started=$SECONDS
 for _ in $(seq 24); do
     xdotool key l
 done
@@ -102,4 +103,4 @@ status=$?
 XG_GAME_PID=""
 ((status == 0)) || fail "--play jumped to its end to end with status 0, got $status"
 echo "PASS: recorded to a high score of $high, replayed by --timedemo, best.rjr and --play;" \
-    "--play jumped and sped to its end by its keys"
+    "--play jumped and sped to its end by its keys in $((SECONDS - started)) s"
