@@ -19,6 +19,7 @@ add_library(rockjaw_desktop STATIC
   desktop/Pads.cpp
   desktop/PlayerKeys.cpp
   desktop/Recording.cpp
+  desktop/Watch.cpp
 )
 rockjaw_layer(rockjaw_desktop engine actors game shared desktop)
 target_link_libraries(rockjaw_desktop PUBLIC rockjaw_shared)

@@ -11,6 +11,7 @@
 
 #include "game/MainFile.h"
 #include "shared/SafeFile.h"
+#include "shared/Study.h"
 #include "shared/Verify.h"
 
 Recording recording;
@@ -79,7 +80,7 @@ void StartDesktopSession()
     if (PlaysLive())
         RecordStartedWorld();
     else
-        StartPlayback(recording.replay);
+        WatchReplay(recording.replay);
     recording.firstFrame = std::chrono::steady_clock::now();
 }
 

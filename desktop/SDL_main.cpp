@@ -14,6 +14,7 @@
 #include "desktop/PlayerKeys.h"
 #include "desktop/Recording.h"
 #include "desktop/Settings.h"
+#include "desktop/Watch.h"
 #include "desktop/Wayland.h"
 #include "desktop/WholePixels.h"
 #include "desktop/WindowScale.h"
@@ -22,6 +23,7 @@
 #include "shared/Frame.h"
 #include "shared/FramePacer.h"
 #include "shared/Session.h"
+#include "shared/Study.h"
 #include "shared/Switches.h"
 
 int running = 1;
@@ -32,6 +34,7 @@ static void OnDesktopEvent(const SDL_Event& event)
         running = 0;
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
         running = 0;
+    HandleWatchKey(event);
     RememberSwitches();
 }
 
@@ -44,11 +47,19 @@ void DrainDesktopEvents()
 
 static const FrameHost kDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark,
                                         FlipScreen};
+// Faster than play, the frames of one period are shown as one: the last.
+static const FrameHost kUnshownDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark,
+                                               nullptr};
+
+static void RunLoopFrame(GameEngine* engine, const FrameHost& host)
+{
+    RetryHighScore();
+    RunFrame(engine, host);
+}
 
 void RunDesktopFrame(GameEngine* engine)
 {
-    RetryHighScore();
-    RunFrame(engine, kDesktopFrame);
+    RunLoopFrame(engine, kDesktopFrame);
 }
 
 // SDL_WaitEvent looks a hundred times a second, which alone costs a paused
@@ -57,7 +68,8 @@ const Uint32 kPausedLookMs = 50;
 
 void WaitWhilePaused()
 {
-    while ((switches.paused || switches.hidden) && !SDL_PollEvent(nullptr) && !PadsChanged()) {
+    while ((switches.paused || switches.hidden || StudyHoldsFrame()) && !SDL_PollEvent(nullptr) &&
+           !PadsChanged()) {
         SDL_Delay(kPausedLookMs);
         WatchPads(); // a pad plugged back in can resume the game
     }
@@ -73,12 +85,14 @@ static double NowMs()
 // that, the loop goes on from where it is.
 const int kMostFramesOwed = 2;
 
-// Sleeps until the next frame is due.
-static void AwaitFrame(FramePacer* pacer)
+// Sleeps until the next frame is due; returns the frames owed.
+static int AwaitFrame(FramePacer* pacer)
 {
-    while (pacer->FramesOwed(NowMs()) == 0)
+    int owed;
+    while ((owed = pacer->FramesOwed(NowMs())) == 0)
         std::this_thread::sleep_for(
             std::chrono::duration<double, std::milli>(pacer->NextFrameAt() - NowMs()));
+    return owed;
 }
 
 static void RunFrameLoop(GameEngine* engine)
@@ -86,9 +100,10 @@ static void RunFrameLoop(GameEngine* engine)
     FramePacer pacer(kMostFramesOwed, NowMs());
     while (running == 1 && !PlaybackOver()) {
         WaitWhilePaused();
-        if (PacesFrames())
-            AwaitFrame(&pacer);
-        RunDesktopFrame(engine);
+        FollowStudyPace(&pacer, NowMs());
+        const int owed = PacesFrames() ? AwaitFrame(&pacer) : 1;
+        const bool shown = owed == 1 || pacer.pace <= kNormalPace;
+        RunLoopFrame(engine, shown ? kDesktopFrame : kUnshownDesktopFrame);
         pacer.FrameRan();
     }
 }

@@ -1,9 +1,12 @@
 #include "shared/Frame.h"
 
+#include <SDL_mixer.h>
+
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
 #include "shared/GameKeys.h"
 #include "shared/Session.h"
+#include "shared/Study.h"
 #include "shared/Switches.h"
 
 void DrainSdlEvents(void (*also)(const SDL_Event& event))
@@ -40,12 +43,15 @@ void RunFrame(GameEngine* engine, const FrameHost& host)
         DrainEvents(host);
         return;
     }
-    if (switches.paused)
-        DrainEvents(host);
-    else
+    const bool plays = !switches.paused && PlaysStudiedFrame();
+    if (plays)
         PlayFrame(engine, host);
+    else
+        DrainEvents(host);
     UnpauseUnlessPlaying();
+    EndStudiedFrame(engine, plays);
     DrawSwitchMarks(engine);
+    DrawStudyMark(engine);
     if (host.drawMarks)
         host.drawMarks(engine);
     if (host.present)
@@ -61,4 +67,15 @@ void RunUndrawnFrame()
 {
     static GameEngine undrawn;
     PlayFrame(&undrawn, FrameHost());
+}
+
+Unheard::Unheard()
+{
+    SDL_LockAudio();
+}
+
+Unheard::~Unheard()
+{
+    Mix_HaltChannel(-1);
+    SDL_UnlockAudio();
 }

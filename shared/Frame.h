@@ -24,14 +24,25 @@ void DrainSdlEvents(void (*also)(const SDL_Event& event));
 
 // One frame, as every program runs it: the session's keys to HandleKeys (the
 // player's, kept, or the replay's), the events drained, the background and
-// the world, the tally, the switches' marks and the program's, and the
-// finished frame shown. Paused, only the events and the paused screen;
-// hidden, only the events.
+// the world, the tally, the study's moves (shared/Study.h), the switches',
+// the study's and the program's marks, and the finished frame shown. Paused,
+// or a replay held, only the events and the screen held; hidden, only the
+// events.
 void RunFrame(GameEngine* engine, const FrameHost& host);
 
 // A frame of a session nobody sees: the session's keys and the whole world,
 // on an engine without a screen, no events drained. It ends on exactly the
 // state, score, high score and sounds of a drawn frame.
 void RunUndrawnFrame();
+
+// While one lives, the frames run are not heard: the sound device waits, and
+// the squashes the rules start meanwhile are stopped before it plays them.
+class Unheard {
+public:
+    Unheard();
+    ~Unheard();
+    Unheard(const Unheard&) = delete;
+    Unheard& operator=(const Unheard&) = delete;
+};
 
 #endif

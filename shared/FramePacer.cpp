@@ -5,14 +5,22 @@ FramePacer::FramePacer(int mostOwedAtOnce, double now)
 {
 }
 
+long long FramePacer::PeriodsUntilFrame(long long frame) const
+{
+    return (frame * kNormalPace + pace - 1) / pace;
+}
+
 int FramePacer::FramesOwed(double now)
 {
-    const long long owed = static_cast<long long>((now - anchor) / kFrameMs + 0.5) - framesRun;
-    if (owed <= mostOwed)
+    const long long periods = static_cast<long long>((now - anchor) / kFrameMs + 0.5);
+    const long long owed = periods * pace / kNormalPace - framesRun;
+    const int most = pace > kNormalPace ? mostOwed * pace / kNormalPace : mostOwed;
+    if (owed <= most)
         return owed > 0 ? static_cast<int>(owed) : 0;
-    anchor = now - kFrameMs;
+    const long long periodsToOne = PeriodsUntilFrame(1);
+    anchor = now - periodsToOne * kFrameMs;
     framesRun = 0;
-    return 1;
+    return static_cast<int>(periodsToOne * pace / kNormalPace);
 }
 
 void FramePacer::FrameRan()
@@ -22,5 +30,12 @@ void FramePacer::FrameRan()
 
 double FramePacer::NextFrameAt() const
 {
-    return anchor + (framesRun + 1) * kFrameMs;
+    return anchor + PeriodsUntilFrame(framesRun + 1) * kFrameMs;
+}
+
+void FramePacer::SetPace(int newPace, double now)
+{
+    pace = newPace;
+    anchor = now;
+    framesRun = 0;
 }

@@ -30,7 +30,7 @@ void StartPlayback(const Replay& replay)
 
 bool SessionKeepsBest()
 {
-    return !session.playing;
+    return !session.playing && !session.practice;
 }
 
 Uint8 SessionKeys(Uint8 held)

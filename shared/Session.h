@@ -11,11 +11,14 @@
 // A session: the world from one start (a seed and the high score known) on,
 // and its keys. A live session records every frame's keys and keeps its new
 // bests; a session played back takes its keys from a replay and keeps
-// nothing. Every program runs its sessions so; a new one may start at any
-// time, inside a running program.
+// nothing; a practice session (a replay taken over, shared/Study.h) plays on
+// from the replay's frame with the player's keys, and keeps nothing either.
+// Every program runs its sessions so; a new one may start at any time, inside
+// a running program.
 struct Session {
     int recording = 0; // keeps every frame's keys
     int playing = 0;   // the replay's keys in place of the player's
+    int practice = 0;  // the player's keys on a replay's world: never a best
     Replay replay;     // recorded so far, or being played back
     size_t played = 0; // frames of the replay played back so far
     int games = 0;     // games started in the session
@@ -34,7 +37,8 @@ void StartLiveSession(unsigned seed, int highScore);
 // Plays the replay back on a fresh world: its seed, its high score, its keys.
 void StartPlayback(const Replay& replay);
 
-// Whether a new best of this session is kept: a live one's is.
+// Whether a new best of this session is kept: a live one's is, a practice
+// one's is not.
 bool SessionKeepsBest();
 
 // The keys HandleKeys sees this frame, given those the player holds: the

@@ -101,6 +101,14 @@ TEST(UsageText, NamesEveryOptionAndSwitchKeyAndTheHighScoreFile)
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 
+TEST(UsageText, NamesTheKeysThatStudyAReplay)
+{
+    const std::string usage = UsageText();
+    for (const char* part : {"Watching a replay (--play)", "Space, K", "step one frame", "J, L",
+                             "-, + (or =)", "1/4x", "8x", "T ", "take over"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
 TEST(UsageText, NamesThePadsButtonsAndTheSettingsFile)
 {
     const std::string usage = UsageText();

@@ -12,7 +12,9 @@
 #include "shared/Frame.h"
 #include "shared/FramePacer.h"
 #include "shared/GameKeys.h"
+#include "shared/Ghost.h"
 #include "shared/Session.h"
+#include "shared/Study.h"
 #include "shared/Switches.h"
 #include "web/Replays.h"
 #include "web/Storage.h"
@@ -60,18 +62,20 @@ static Uint8 KeyboardKeys()
     return ReadGameKeys(SDL_GetKeyState(nullptr));
 }
 
-static const FrameHost kPageFrame = {KeyboardKeys, DrainPageEvents, nullptr, FlipScreen};
-// The browser shows one picture a repaint: frames run faster than that are
-// drawn but handed to the canvas only at the end of their slice.
-static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, nullptr, nullptr};
+// The browser shows one picture a repaint: the frames due at once are drawn
+// but handed to the canvas only at the end of their repaint or slice.
+static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawRaceGhost, nullptr};
 
 static void RunDueFrames()
 {
+    FollowStudyPace(&pacer, emscripten_get_now());
     const int due = pacer.FramesOwed(emscripten_get_now());
     for (int i = 0; i < due && !PlaybackOver(); ++i) {
-        RunFrame(&engine, kPageFrame);
+        RunFrame(&engine, kUnshownFrame);
         pacer.FrameRan();
     }
+    if (due > 0)
+        FlipScreen(&engine);
 }
 
 // Unpaced, yet the page stays live: P and M still act between slices.

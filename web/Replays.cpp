@@ -6,7 +6,9 @@
 #include <string>
 
 #include "game/MainFile.h"
+#include "shared/Ghost.h"
 #include "shared/Session.h"
+#include "shared/Study.h"
 #include "shared/Switches.h"
 #include "shared/Verify.h"
 
@@ -49,11 +51,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PlayOfferedReplay()
     if (!fault.empty())
         return fault.c_str();
     SetPaused(0);
+    EndRace();
     if (AddressAsksFor("verify")) {
         Verify(replay);
         return "";
     }
-    StartPlayback(replay);
+    WatchReplay(replay);
     timed = AddressAsksFor("timedemo");
     firstFrameMs = emscripten_get_now();
     return "";
@@ -65,9 +68,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE unsigned LargestReplayFile()
     return kLargestReplayFile;
 }
 
-// "Back to the game": a live session again, from the title.
+// "Back to the game": a live session again, from the title, after a replay,
+// its practice or its race.
 extern "C" EMSCRIPTEN_KEEPALIVE void LeaveReplay()
 {
+    EndRace();
+    ResetStudy();
     StartPageSession();
 }
 

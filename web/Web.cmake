@@ -35,7 +35,7 @@ foreach(target rockjaw_web_sdl rockjaw_web_random)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS ON) # EM_ASM
 endforeach()
 
-add_executable(rockjaw web/Main.cpp web/Storage.cpp web/Replays.cpp web/Hall.cpp)
+add_executable(rockjaw web/Main.cpp web/Storage.cpp web/Replays.cpp web/Hall.cpp web/Study.cpp)
 rockjaw_layer(rockjaw engine actors game shared web)
 target_link_libraries(rockjaw PRIVATE rockjaw_shared rockjaw_web_sdl rockjaw_web_random)
 set_target_properties(rockjaw PROPERTIES CXX_EXTENSIONS ON)
@@ -46,10 +46,11 @@ target_link_options(rockjaw PRIVATE
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/storage.js"
   "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.js"
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/study.js"
   -sEXPORTED_RUNTIME_METHODS=ccall
   "SHELL:--preload-file ${ROCKJAW_WEB_FILES}@/"
 )
-set_property(TARGET rockjaw APPEND PROPERTY LINK_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/web/storage.js ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.js)
+set_property(TARGET rockjaw APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/storage.js
+  ${CMAKE_CURRENT_SOURCE_DIR}/web/shell.js ${CMAKE_CURRENT_SOURCE_DIR}/web/study.js)
 configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
 configure_file(web/hall.js ${CMAKE_BINARY_DIR}/hall.js COPYONLY)

@@ -83,4 +83,24 @@ XG_GAME_PID=""
 [ "$(stat -c '%s %Y %i' "$high_score_file" "$best")" = "$kept" ] ||
     fail "the high-score file and best.rjr untouched by --play"
 [ "$(cat "$high_score_file")" = "$high" ] || fail "the high score still $high after --play"
-echo "PASS: recorded to a high score of $high, replayed by --timedemo, best.rjr and --play"
+# The keys that study a replay reach the program showing it: 24 jumps of 10 s
+# take the archive's five minutes to their last, and eight times as fast
+# that minute plays in under 10 s; played straight, it would take five
+# minutes. It ends by itself with status 0, as at its own end.
+five_minutes=$(realpath "$(dirname "$0")/../replays/five-minutes.rjr")
+xg_start_game "$game_dir" --play "$five_minutes"
+xg_find_window || fail "--play to show a window named \"Rockjaw\" within 20 s"
+started=$SECONDS
+for _ in $(seq 24); do
+    xdotool key l
+done
+for _ in $(seq 5); do
+    xdotool key equal
+done
+xg_poll 40 eval '! xg_game_running' || fail "--play, jumped on and sped up, to end within 40 s"
+wait "$XG_GAME_PID"
+status=$?
+XG_GAME_PID=""
+((status == 0)) || fail "--play jumped to its end to end with status 0, got $status"
+echo "PASS: recorded to a high score of $high, replayed by --timedemo, best.rjr and --play;" \
+    "--play jumped and sped to its end by its keys in $((SECONDS - started)) s"

@@ -439,6 +439,148 @@ await check('"Back to the game" leaves the replay for the title, without a reloa
     await page.close();
 });
 
+// A replay studied in the page: the row of controls under the field and the
+// desktop's keys for it; a take-over into a practice game; a race of the run
+// watched, its player a ghost drawn as the desktop draws it.
+const kJumpFrames = 600;
+
+// Opened as a player opens one, with "Play a replay…".
+async function offer(file) {
+    await (await page.$('#replay-file')).uploadFile(file);
+    await waitForPage('the study row', () => Module.playsReplay && !document.getElementById('study').hidden);
+}
+
+async function frameShown() {
+    return page.evaluate(() => _WatchedFrame());
+}
+
+async function waitForFrame(what, frame) {
+    await page.waitForFunction((frame) => _WatchedFrame() === frame, { timeout: kDeadlineMs }, frame)
+        .catch(async () => {
+            throw new Error(`${what}: the replay is at frame ${await frameShown()}, not ${frame}`);
+        });
+}
+
+async function studyButton(name) {
+    await page.click(`#study button[aria-label="${name}"]`);
+}
+
+async function waitForPace(pace) {
+    await page.waitForFunction((pace) => document.querySelector('#study output[aria-label="Pace"]').textContent === pace,
+                               { timeout: kDeadlineMs }, pace)
+        .catch(async () => {
+            const shown = await page.evaluate(() => document.querySelector('#study output[aria-label="Pace"]').textContent);
+            throw new Error(`the pace shown is ${shown}, not ${pace}`);
+        });
+}
+
+await check('a replay studied in the page: held, stepped, moved 10 s and paced by its buttons and the desktop\'s keys, it ends as played straight', async () => {
+    const expected = desktopTimedemo(goldenReplay);
+    await openPage(null, `?seed=${kOtherSeed}`);
+    await waitForPage('the game', () => window.Module && Module.running);
+    await offer(goldenReplay);
+    await page.waitForFunction((after) => _WatchedFrame() > after, { timeout: kDeadlineMs }, kJumpFrames + 100);
+    await page.keyboard.press('Space');
+    const held = await waitForPage('the replay held', () => _WatchHeld() && _WatchedFrame());
+    await waitForPage('the button to resume', () => document.querySelector('#study button[aria-label="Resume the replay"]'));
+    const canvas = (await look()).hash;
+    await waitForAnimationFrames(30);
+    if (await frameShown() !== held || (await look()).hash !== canvas)
+        throw new Error('the held replay moved on');
+    for (let step = 1; step <= 2; ++step) {
+        await page.keyboard.press('Period');
+        await waitForFrame(`the key's step ${step}`, held + step);
+    }
+    await studyButton('Step one frame');
+    await waitForFrame('the button\'s step', held + 3);
+    await studyButton('Back 10 seconds');
+    await waitForFrame('10 s back', held + 3 - kJumpFrames);
+    await page.keyboard.press('KeyL');
+    await waitForFrame('10 s on again', held + 3);
+    if ((await look()).hash === canvas)
+        throw new Error('the canvas still shows the frame first held');
+
+    await studyButton('Faster');
+    await waitForPace('2×');
+    await page.keyboard.press('Equal');
+    await waitForPace('4×');
+    await page.keyboard.press('Minus');
+    for (let i = 0; i < 4; ++i)
+        await studyButton('Slower');
+    await waitForPace('1/4×');
+    for (let i = 0; i < 5; ++i)
+        await studyButton('Faster');
+    await waitForPace('8×');
+    const started = Date.now();
+    await page.keyboard.press('KeyK');
+    // Played straight, a repaint runs one frame (a few after a stall); at 8×, eight.
+    const perRepaint = await page.evaluate(() => new Promise((done) => {
+        const first = _WatchedFrame();
+        let repaints = 0;
+        const count = () => (++repaints < 20 ? requestAnimationFrame(count)
+                                              : done((_WatchedFrame() - first) / repaints));
+        requestAnimationFrame(count);
+    }));
+    if (!(perRepaint > 4))
+        throw new Error(`at 8× the page ran ${perRepaint} frames a repaint`);
+    const end = await waitForPage('the replay\'s end', () => Module.replayEnd);
+    expectEnd({ ...end, note: await noteText() }, expected);
+    console.log(`held, stepped, moved and then at 8× (${perRepaint.toFixed(1)} frames a repaint) the replay ended on ` +
+                `${expected.line.replace(/.*; /, '')}; its last ${(3600 - held - 3) / 60} s played in ` +
+                `${((Date.now() - started) / 1000).toFixed(1)} s`);
+
+    await page.keyboard.press('KeyJ');
+    await waitForPage('the replay playing again', () => !Module.replayEnd && /^Playing/.test(document.getElementById('note').textContent));
+    expectEnd({ ...(await waitForPage('its end again', () => Module.replayEnd)), note: await noteText() }, expected);
+    await page.close();
+});
+
+await check('taking over: the player\'s keys play on from the frame shown, a practice never kept as a best; then a race of the run, its ghost as the desktop draws it', async () => {
+    const context = await browser.createBrowserContext(); // nothing kept yet
+    await openPage(null, `?seed=${kOtherSeed}`, context);
+    await waitFor('the title', (seen) => seen.hash === titleHash);
+    await offer(path.join(archive, 'title.rjr'));
+    await page.keyboard.press('KeyT');
+    await waitForPage('the practice', () => !Module.playsReplay && document.getElementById('study').hidden &&
+                                             /^Practice from/.test(document.getElementById('note').textContent));
+    await page.keyboard.down('Enter');
+    await waitFor('a game started by the player', (seen) => seen.shows.scoreLabel && !seen.shows.gameOver);
+    await page.keyboard.up('Enter');
+    await page.keyboard.down('KeyQ');
+    await page.keyboard.down('KeyZ');
+    await waitFor('a score above 0', (seen) => seen.shows.scoreLabel && !seen.shows.scoreZero);
+    await page.keyboard.up('KeyQ');
+    await page.keyboard.up('KeyZ');
+    await page.keyboard.down('KeyA');
+    await waitFor('GAME OVER!, a new best of the practice', (seen) => seen.shows.gameOver && seen.shows.newBest);
+    await page.keyboard.up('KeyA');
+    // The save is tried in the frame that shows the new best, synchronously.
+    const kept = await page.evaluate(() => {
+        try {
+            return new TextDecoder().decode(FS.readFile('/save/GameEngine.dat'));
+        } catch (fault) {
+            return Module.bestRun() ? 'a best run' : null;
+        }
+    });
+    if (kept !== null || await storedHighScore() !== null)
+        throw new Error(`the practice was kept: ${kept}, stored ${await storedHighScore()}`);
+
+    await page.click('#leave-replay');
+    const frames = desktop('race', goldenReplay, 0, kPlayFrames).trim().split('\n').map((line) => line.split(' ').map(Number));
+    const ghosted = new Map(frames.filter(([, , plain, ghost]) => plain !== ghost).map(([, frame, , ghost]) => [ghost, frame]));
+    await offer(goldenReplay);
+    await studyButton('Race this run');
+    await waitForPage('the race', () => !Module.playsReplay && /^Racing/.test(document.getElementById('note').textContent));
+    await waitFor('the title', (seen) => seen.hash === titleHash);
+    await page.keyboard.down('Enter');
+    const seen = await waitFor('the racer beside the run\'s ghost', (seen) => ghosted.has(seen.hash));
+    await page.keyboard.up('Enter');
+    await savePicture('race.png');
+    console.log(`the canvas matched the desktop's race frame ${ghosted.get(seen.hash)}, its ghost drawn`);
+    await page.close();
+    await context.close();
+});
+
 // Each archived replay in a page of its own kind: played as fast as the
 // page draws (?timedemo), or without drawing (?verify).
 async function playArchive(query, ended) {

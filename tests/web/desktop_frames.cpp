@@ -6,6 +6,11 @@
 //     whose Enter starts the game (no other key held), PAUSED that frame as
 //     the pause shows it; a hash is FNV-1a over each pixel's red, green and
 //     blue, row by row.
+//   desktop_frames FOLDER race FILE HIGHSCORE COUNT
+//     "race K PLAIN GHOSTED" for the K-th frame from the one whose Enter
+//     starts the game (no other key held) in a race of the run in FILE, with
+//     the high score HIGHSCORE known: the frame's hash, and its hash with the
+//     run's ghost drawn over it.
 //   desktop_frames FOLDER text X Y TEXT    the pixels DText draws there
 //   desktop_frames FOLDER number X Y VALUE the pixels DrawNum draws there
 //   desktop_frames FOLDER paused           the pixels the pause writes
@@ -26,6 +31,7 @@
 #include "game/Platform.h"
 #include "shared/Frame.h"
 #include "shared/GameKeys.h"
+#include "shared/Ghost.h"
 #include "shared/Switches.h"
 
 static const Uint8 kReturnHeld = 1 << 7;
@@ -90,6 +96,26 @@ static void PrintFrames(GameEngine* engine, int count)
     }
 }
 
+static int PrintRace(GameEngine* engine, const char* file, int highScore, int count)
+{
+    Replay replay;
+    const std::string fault = ReadReplayFile(file, &replay);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "desktop_frames: %s: %s\n", file, fault.c_str());
+        return 1;
+    }
+    StartRace(replay, highScore);
+    RunFrameHolding(engine, 0);
+    DrawRaceGhost(engine);
+    for (int frame = 1; frame <= count; ++frame) {
+        RunFrameHolding(engine, frame == 1 ? kReturnHeld : 0);
+        const uint32_t plain = Hash(Rgb(engine->screen));
+        DrawRaceGhost(engine);
+        std::printf("race %d %u %u\n", frame, plain, Hash(Rgb(engine->screen)));
+    }
+    return 0;
+}
+
 static void PrintPixelsDrawn(GameEngine* engine, const std::function<void()>& draw)
 {
     std::vector<Uint32> over[2];
@@ -117,7 +143,7 @@ static void DrawPaused(GameEngine* engine)
 int main(int argc, char** argv)
 {
     if (argc < 3 || chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "usage: desktop_frames FOLDER frames|text|number|paused ...\n");
+        std::fprintf(stderr, "usage: desktop_frames FOLDER frames|race|text|number|paused ...\n");
         return 2;
     }
     const char* what = argv[2];
@@ -128,6 +154,8 @@ int main(int argc, char** argv)
     GameStart(&engine);
     if (std::strcmp(what, "frames") == 0 && argc == 5)
         PrintFrames(&engine, std::atoi(argv[4]));
+    else if (std::strcmp(what, "race") == 0 && argc == 6)
+        return PrintRace(&engine, argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     else if (std::strcmp(what, "text") == 0 && argc == 6)
         PrintPixelsDrawn(&engine,
                          [&] { engine.DText(argv[5], std::atoi(argv[3]), std::atoi(argv[4]), 0); });
