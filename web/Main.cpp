@@ -14,6 +14,7 @@
 #include "shared/GameKeys.h"
 #include "shared/Session.h"
 #include "shared/Switches.h"
+#include "web/Pads.h"
 #include "web/Replays.h"
 #include "web/Storage.h"
 
@@ -53,17 +54,37 @@ static void OnPageEvent(const SDL_Event& event)
 static void DrainPageEvents()
 {
     DrainSdlEvents(OnPageEvent);
+    HandleBrowserPads();
 }
 
 static Uint8 KeyboardKeys()
 {
-    return ReadGameKeys(SDL_GetKeyState(nullptr));
+    return ReadGameKeys(SDL_GetKeyState(nullptr)) | BrowserPadKeys();
 }
 
-static const FrameHost kPageFrame = {KeyboardKeys, DrainPageEvents, nullptr, FlipScreen};
+// A paused game's screen is handed to the canvas once, and again only when
+// something on it changes (the sound's mark): a paused page draws nothing.
+struct Shown {
+    int paused = 0;
+    int muted = 0;
+};
+static Shown shown;
+
+static void ShowFrame(GameEngine* screen)
+{
+    FlipScreen(screen);
+    shown = {switches.paused, switches.muted};
+}
+
+static bool PausedScreenShown()
+{
+    return switches.paused && shown.paused && shown.muted == switches.muted;
+}
+
+static const FrameHost kPageFrame = {KeyboardKeys, DrainPageEvents, DrawBrowserPadLine, ShowFrame};
 // The browser shows one picture a repaint: frames run faster than that are
 // drawn but handed to the canvas only at the end of their slice.
-static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, nullptr, nullptr};
+static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawBrowserPadLine, nullptr};
 
 static void RunDueFrames()
 {
@@ -81,12 +102,14 @@ static void RunFramesForASlice()
     do
         RunFrame(&engine, kUnshownFrame);
     while (!switches.paused && !PlaybackOver() && emscripten_get_now() < until);
-    FlipScreen(&engine);
+    ShowFrame(&engine);
 }
 
 static void Frame()
 {
-    if (PlaybackOver()) { // the replay's last frame stays shown, the keys still heard
+    // The replay's last frame, or the paused screen, stays shown; the keys
+    // and pads are still heard.
+    if (PlaybackOver() || PausedScreenShown()) {
         DrainPageEvents();
         return;
     }
@@ -94,6 +117,7 @@ static void Frame()
         RunFramesForASlice();
     else
         RunDueFrames();
+    FeelSquashes();
     if (PlaybackOver())
         EndPlayback();
 }

@@ -1,0 +1,104 @@
+// Where the page puts the field: as large as the place left for it holds,
+// in even pixels as the desktop shows it — the largest whole multiple of
+// the field in the screen's own pixels, or below one the field smoothed to
+// fit; never a sharp fraction that makes some columns wider than others.
+// A dense screen (a phone's: two or more of its pixels to a page pixel)
+// whose whole multiple would leave more than a quarter of the room unused
+// shows the field smoothed to fit instead: at that density the smoothing
+// cannot be seen, and at 390 × 844 the whole multiple would be a field 240
+// page pixels wide where 390 fit. With the
+// touch controls shown they take the side of the screen the thumbs reach:
+// below the field upright, either side of it sideways; nothing goes under
+// a notch or a rounded corner (the safe-area insets).
+(function () {
+    var kFieldWidth = 720, kFieldHeight = 540;
+    var kDense = 2; // screen pixels to a page pixel
+    var kLeastShare = 0.75; // of the room, below which a dense screen smooths
+    var kGap = 8;
+    var canvas = Module.canvas;
+    var bar = document.getElementById('bar');
+    var help = document.getElementById('help');
+    var controls = document.getElementById('touch');
+    // Reads the browser's safe-area insets, which only CSS can name.
+    var insets = document.createElement('div');
+    insets.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
+        'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+    document.body.appendChild(insets);
+
+    function px(value) {
+        return value + 'px';
+    }
+
+    function place(target, left, top, width, height) {
+        target.style.left = px(left);
+        target.style.top = px(top);
+        if (width !== undefined) {
+            target.style.setProperty('width', px(width), 'important');
+            target.style.setProperty('height', px(height), 'important');
+        }
+    }
+
+    // The field's size in the page's pixels for a box, and whether its
+    // pixels stay sharp.
+    Module.fieldSize = function (width, height, ratio) {
+        var fits = Math.min(width * ratio / kFieldWidth, height * ratio / kFieldHeight);
+        var sharp = fits >= 1 && (ratio < kDense || Math.floor(fits) >= fits * kLeastShare);
+        var scale = (sharp ? Math.floor(fits) : fits) / ratio;
+        return { width: kFieldWidth * scale, height: kFieldHeight * scale, sharp: sharp };
+    };
+
+    // Whole pixels of the screen, so that a sharp field starts on one.
+    function snap(value, ratio) {
+        return Math.round(value * ratio) / ratio;
+    }
+
+    Module.placeField = function () {
+        var ratio = window.devicePixelRatio || 1;
+        var style = getComputedStyle(insets);
+        var safe = {
+            left: parseFloat(style.paddingLeft), right: parseFloat(style.paddingRight),
+            top: parseFloat(style.paddingTop), bottom: parseFloat(style.paddingBottom),
+        };
+        var width = window.innerWidth - safe.left - safe.right;
+        var height = window.innerHeight - safe.top - safe.bottom;
+        var below = bar.offsetHeight + help.offsetHeight;
+        var box = { left: safe.left, top: safe.top, width: width, height: height - below };
+        var touch = !controls.hidden;
+        var upright = height > width;
+        controls.className = touch ? (upright ? 'upright' : 'sideways') : '';
+        if (touch && upright) {
+            // The lower part for the thumbs, at least its controls' own height.
+            var thumbs = Math.max(controls.offsetHeight, height * 0.4);
+            box.height = height - thumbs - below;
+            place(controls, safe.left, safe.top + height - thumbs, width, thumbs);
+        } else if (touch) {
+            var side = controls.querySelector('#stick').offsetWidth + 2 * kGap;
+            box.left += side;
+            box.width -= 2 * side;
+            place(controls, safe.left, safe.top, width, height);
+        }
+        var size = Module.fieldSize(Math.max(box.width, 1), Math.max(box.height, 1), ratio);
+        var left = snap(box.left + (box.width - size.width) / 2, ratio);
+        var top = snap(box.top + (box.height - size.height) / 2, ratio);
+        place(canvas, left, top, size.width, size.height);
+        canvas.style.imageRendering = size.sharp ? 'pixelated' : 'auto';
+        place(bar, box.left, top + size.height);
+        place(help, box.left, top + size.height + bar.offsetHeight);
+        bar.style.width = help.style.width = px(box.width);
+        Module.fieldShown = { left: left, top: top, width: size.width, height: size.height, sharp: size.sharp };
+    };
+
+    document.body.classList.add('placed');
+    window.addEventListener('resize', Module.placeField);
+    if (window.visualViewport)
+        window.visualViewport.addEventListener('resize', Module.placeField);
+    // A new screen with another density (a window dragged across) resizes nothing.
+    function watchRatio() {
+        matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)').addEventListener('change', function () {
+            Module.placeField();
+            watchRatio();
+        }, { once: true });
+    }
+    watchRatio();
+    Module.placeField();
+})();
