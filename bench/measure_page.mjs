@@ -4,7 +4,7 @@
 // slowed four times (the DevTools protocol's CPU throttling), while a trace
 // records the main thread. It prints, for each speed: the median and 95th
 // percentile of the repaint callback (the game's frames and the hand-over
-// to the canvas), the main thread's whole busy time a repaint, the
+// to the canvas), in time passed and in the thread's own time, the main thread's whole busy time a repaint, the
 // repaints more than 25 ms late and the longest gap between two; then the
 // same paused. Run by hand after ./scripts/build.sh web and
 // ./scripts/build.sh test (for puppeteer-core in build/tests/web):
@@ -64,10 +64,14 @@ async function trace(ms) {
     const gaps = starts.slice(1).map((start, i) => start - starts[i]);
     const busy = onMain.filter((event) => event.name === 'RunTask').reduce((sum, event) => sum + event.dur / 1000, 0);
     const durations = callbacks.map((event) => event.dur / 1000).sort((a, b) => a - b);
+    // The thread's own time, which other work on the machine does not stretch.
+    const cpu = callbacks.map((event) => (event.tdur ?? event.dur) / 1000).sort((a, b) => a - b);
     return {
         repaints: callbacks.length,
         median: percentile(durations, 0.5),
         p95: percentile(durations, 0.95),
+        cpuMedian: percentile(cpu, 0.5),
+        cpuP95: percentile(cpu, 0.95),
         busyPerRepaint: callbacks.length ? busy / callbacks.length : busy,
         busyShare: busy / ms,
         late: gaps.filter((gap) => gap > kFrameMs + kLateMs).length,
@@ -77,7 +81,8 @@ async function trace(ms) {
 
 function report(what, figures) {
     console.log(`${what}: ${figures.repaints} repaints; callback median ${figures.median.toFixed(2)} ms, ` +
-                `95% ${figures.p95.toFixed(2)} ms; main thread ${figures.busyPerRepaint.toFixed(2)} ms a repaint ` +
+                `95% ${figures.p95.toFixed(2)} ms (its thread's own time: median ${figures.cpuMedian.toFixed(2)} ms, ` +
+                `95% ${figures.cpuP95.toFixed(2)} ms); main thread ${figures.busyPerRepaint.toFixed(2)} ms a repaint ` +
                 `(${(figures.busyShare * 100).toFixed(1)} % busy); ${figures.late} more than ${kLateMs} ms late, ` +
                 `longest gap ${figures.longestGap.toFixed(1)} ms`);
 }
@@ -86,10 +91,13 @@ for (const rate of [1, 4]) {
     await cdp.send('Emulation.setCPUThrottlingRate', { rate });
     await page.evaluate((list) => Module.offerReplay('one-minute.rjr', new Uint8Array(list)), [...replay]);
     report(`playing, CPU ${rate}× slower`, await trace(seconds * 1000));
+    // A live game, paused at once.
+    await page.evaluate(() => Module.leaveReplay());
+    await page.keyboard.down('Enter');
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 200)));
+    await page.keyboard.up('Enter');
     await page.keyboard.press('KeyP');
-    await page.waitForFunction(() => true);
     report(`paused, CPU ${rate}× slower`, await trace(Math.min(seconds, 3) * 1000));
-    await page.keyboard.press('KeyP');
 }
 
 await browser.close();

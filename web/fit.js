@@ -15,7 +15,6 @@
     var kDense = 2; // screen pixels to a page pixel
     var kLeastShare = 0.75; // of the room, below which a dense screen smooths
     var kGap = 8;
-    var canvas = Module.canvas;
     var bar = document.getElementById('bar');
     var help = document.getElementById('help');
     var controls = document.getElementById('touch');
@@ -33,9 +32,20 @@
         target.style.left = px(left);
         target.style.top = px(top);
         if (width !== undefined) {
-            target.style.setProperty('width', px(width), 'important');
-            target.style.setProperty('height', px(height), 'important');
+            target.style.width = px(width);
+            target.style.height = px(height);
         }
+    }
+
+    // emscripten takes the canvas's own size off whenever it sets the video
+    // mode, so the field's size lives in the page's style.
+    function placeCanvas(left, top, width, height, sharp) {
+        var style = document.body.style;
+        style.setProperty('--field-left', px(left));
+        style.setProperty('--field-top', px(top));
+        style.setProperty('--field-width', px(width));
+        style.setProperty('--field-height', px(height));
+        document.body.classList.toggle('smooth', !sharp);
     }
 
     // The field's size in the page's pixels for a box, and whether its
@@ -80,8 +90,7 @@
         var size = Module.fieldSize(Math.max(box.width, 1), Math.max(box.height, 1), ratio);
         var left = snap(box.left + (box.width - size.width) / 2, ratio);
         var top = snap(box.top + (box.height - size.height) / 2, ratio);
-        place(canvas, left, top, size.width, size.height);
-        canvas.style.imageRendering = size.sharp ? 'pixelated' : 'auto';
+        placeCanvas(left, top, size.width, size.height, size.sharp);
         place(bar, box.left, top + size.height);
         place(help, box.left, top + size.height + bar.offsetHeight);
         bar.style.width = help.style.width = px(box.width);

@@ -72,6 +72,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     sent = 0
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that stops reading (a page left or loaded again) is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def main():
     if len(sys.argv) not in (2, 3) or not os.path.isdir(sys.argv[1]):
         sys.exit("usage: serve.py FOLDER [PORT]")
@@ -81,7 +88,7 @@ def main():
         sys.exit(f"serve.py: the port must be a number, not {sys.argv[2]!r}")
     handler = functools.partial(Handler, directory=sys.argv[1])
     try:
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        server = Server(("127.0.0.1", port), handler)
     except OSError as fault:
         sys.exit(f"serve.py: cannot serve on port {port}: {fault.strerror}")
     print(f"Rockjaw in the browser: open http://127.0.0.1:{server.server_port}/ (Ctrl+C stops serving)",

@@ -80,7 +80,7 @@ function loadPage(request) {
         if (pages.length > 1)
             return fromCache('index.html', request);
         next.postMessage(kTakeOver);
-        return new Response('<!doctype html><meta http-equiv="refresh" content="0">',
+        return new Response('<!doctype html><link rel="icon" href="icon-32.png"><meta http-equiv="refresh" content="0">',
                             { headers: { 'Content-Type': 'text/html' } });
     });
 }

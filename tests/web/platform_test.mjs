@@ -58,7 +58,10 @@ const browser = await puppeteer.launch({
 let failures = 0;
 const pagesOpen = [];
 
+// ROCKJAW_CHECKS=word runs only the checks whose names hold the word.
 async function check(name, body) {
+    if (process.env.ROCKJAW_CHECKS && !name.includes(process.env.ROCKJAW_CHECKS))
+        return;
     if (!await runCheck(name, body))
         ++failures;
     for (const page of pagesOpen.splice(0))
@@ -197,28 +200,37 @@ await check('a phone held sideways: the field between the thumbs', async () => {
         throw new Error(`the pad (${stick.left}-${stick.right}) and the rows (${rows.left}-${rows.right}) are not either side of the field (${field.left}-${field.right})`);
 });
 
-await check('even pixels: a whole multiple of the field, or smoothed below one', async () => {
+// Page sizes, their screens' pixels to a page pixel, and how the field
+// shows: a whole multiple of its pixels, or smoothed (0). A phone's dense
+// screen smooths where the whole multiple would leave a quarter of the room.
+// The first is the page as it opened, the others as it is resized.
+const kSizes = [
+    [1366, 768, 1, 1], [1366, 768, 1.25, 1], [1920, 1080, 1, 1], [2560, 1440, 1.5, 3],
+    [2560, 1440, 1, 2], [640, 480, 1, 0], [390, 844, 3, 0], [844, 390, 2, 1],
+];
+// Layout rounds to 1/64 of a page pixel.
+const kLayoutStep = 1 / 64;
+
+await check('even pixels: a whole multiple of the field, or smoothed to fit', async () => {
     const page = await openPage(kLaptop);
     await canvasState(page, 'the title', (seen) => seen.hash === titleHash);
     await page.screenshot({ path: path.join(screens, 'laptop-1366x768.png') });
     const faults = [];
-    for (const [width, height, ratio] of [[1366, 768, 1], [1366, 768, 1.25], [1920, 1080, 1], [2560, 1440, 1.5],
-                                          [640, 480, 1], [390, 844, 3], [844, 390, 2]]) {
+    for (const [width, height, ratio, whole] of kSizes) {
         await page.setViewport({ width, height, deviceScaleFactor: ratio });
-        await pageState(page, 'the field placed', (w) => innerWidth === w, width);
+        await pageState(page, 'the field placed', (width) => innerWidth === width, width);
         const shown = await page.evaluate(() => {
-            Module.placeField();
-            const box = document.getElementById('canvas').getBoundingClientRect();
-            return { width: box.width, height: box.height, left: box.left, top: box.top,
-                     rendering: getComputedStyle(document.getElementById('canvas')).imageRendering };
+            const canvas = document.getElementById('canvas');
+            const box = canvas.getBoundingClientRect();
+            return { width: box.width, left: box.left, top: box.top, rendering: getComputedStyle(canvas).imageRendering };
         });
         const pixels = shown.width * ratio / 720;
-        const whole = Math.abs(pixels - Math.round(pixels)) < 1e-6 && pixels >= 1;
-        const onPixel = Math.abs(shown.left * ratio - Math.round(shown.left * ratio)) < 1e-6;
-        if (whole ? !onPixel || shown.rendering !== 'pixelated' : pixels >= 1 || shown.rendering === 'pixelated')
-            faults.push(`${width}×${height} at ${ratio}: ${pixels.toFixed(3)} screen pixels a pixel, from ${shown.left}, ${shown.rendering}`);
-        if (width >= 720 * 2 / ratio + 60 && height >= 540 * 2 / ratio + 80 && pixels < 2)
-            faults.push(`${width}×${height} at ${ratio}: the field is shown ${pixels}× where twice fits`);
+        const onGrid = (at) => Math.abs(at * ratio - Math.round(at * ratio)) <= kLayoutStep * ratio;
+        const asExpected = whole
+            ? Math.abs(pixels - whole) <= kLayoutStep && onGrid(shown.left) && onGrid(shown.top) && shown.rendering !== 'auto'
+            : shown.rendering === 'auto';
+        if (!asExpected)
+            faults.push(`${width}×${height} at ${ratio}: ${pixels.toFixed(3)} screen pixels a pixel from (${shown.left}, ${shown.top}), ${shown.rendering}; ${whole ? `${whole}× sharp` : 'smoothed'} expected`);
     }
     if (faults.length)
         throw new Error(faults.join('; '));
@@ -311,9 +323,9 @@ await check('paused, the page draws nothing: the canvas untouched for 60 repaint
 function anotherBuild(mark) {
     const folder = path.join(workFolder, `build-${mark}`);
     fs.rmSync(folder, { recursive: true, force: true });
-    fs.mkdirSync(folder);
-    for (const name of fs.readdirSync(siteFolder).filter((name) => !/\.(br|gz)$/.test(name)))
-        fs.copyFileSync(path.join(siteFolder, name), path.join(folder, name));
+    // As a build leaves it: the compressed copies are made again only for
+    // files changed since.
+    fs.cpSync(siteFolder, folder, { recursive: true, preserveTimestamps: true });
     fs.appendFileSync(path.join(folder, 'index.html'), `<script>window.pageBuild = '${mark}';</script>\n`);
     fs.appendFileSync(path.join(folder, 'rockjaw.js'), `\nModule.programBuild = '${mark}';\n`);
     execFileSync('cmake', [`-DSITE=${folder}`, `-DWORKER=${workerSource}`, '-P', publishScript]);
