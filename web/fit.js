@@ -94,20 +94,22 @@
         place(bar, box.left, top + size.height);
         place(help, box.left, top + size.height + bar.offsetHeight);
         bar.style.width = help.style.width = px(box.width);
-        Module.fieldShown = { left: left, top: top, width: size.width, height: size.height, sharp: size.sharp };
+        // Where the field went, and for which page.
+        Module.fieldShown = { left: left, top: top, width: size.width, height: size.height, sharp: size.sharp,
+                              page: [window.innerWidth, window.innerHeight, ratio] };
     };
 
     document.body.classList.add('placed');
     window.addEventListener('resize', Module.placeField);
     if (window.visualViewport)
         window.visualViewport.addEventListener('resize', Module.placeField);
-    // A new screen with another density (a window dragged across) resizes nothing.
-    function watchRatio() {
-        matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)').addEventListener('change', function () {
+    // A screen of another density (a window moved across, the page zoomed)
+    // need not resize the page: each repaint looks.
+    function watchDensity() {
+        if (window.devicePixelRatio !== Module.fieldShown.page[2])
             Module.placeField();
-            watchRatio();
-        }, { once: true });
+        requestAnimationFrame(watchDensity);
     }
-    watchRatio();
     Module.placeField();
+    requestAnimationFrame(watchDensity);
 })();

@@ -292,10 +292,24 @@ await check('P pauses: the canvas stands still, dimmed as on the desktop', async
         throw new Error('the paused screen differs from every one the desktop draws');
     console.log(`the paused canvas matched the desktop's, over playing frame ${pausedFrameOfHash.get(first.hash)}`);
 });
+// The player stands still, so a chaser may reach it before the jaws catch
+// anything: a game over at 0 is followed by another, the rows still held.
+const kMostGames = 5;
+
 await check('Q and Z crush bugs: the score rises above 0', async () => {
     await page.keyboard.down('KeyQ');
     await page.keyboard.down('KeyZ');
-    await waitFor('a score above 0', (seen) => seen.shows.scoreLabel && !seen.shows.scoreZero);
+    for (let game = 1; ; ++game) {
+        const seen = await waitFor('a score above 0', (seen) => seen.shows.scoreLabel &&
+                                   (!seen.shows.scoreZero || seen.shows.gameOver));
+        if (!seen.shows.scoreZero)
+            break;
+        if (game === kMostGames)
+            throw new Error(`${kMostGames} games ended at 0`);
+        await page.keyboard.down('Enter');
+        await waitFor('the next game', (seen) => !seen.shows.gameOver);
+        await page.keyboard.up('Enter');
+    }
     await page.keyboard.up('KeyQ');
     await page.keyboard.up('KeyZ');
 });

@@ -118,6 +118,25 @@ async function fingers(page) {
     };
 }
 
+// Waits for a score above 0 while the rows are held: the player may meet an
+// enemy first, and a game over at 0 is followed by another, which `restart`
+// starts and `released` ends holding.
+const kMostGames = 5;
+
+async function untilScored(page, restart, released) {
+    for (let game = 1; ; ++game) {
+        const seen = await canvasState(page, 'a score above 0', (seen) => seen.shows.scoreLabel &&
+                                       (!seen.shows.scoreZero || seen.shows.gameOver));
+        if (!seen.shows.scoreZero)
+            return;
+        if (game === kMostGames)
+            throw new Error(`${kMostGames} games ended at 0`);
+        await restart();
+        await canvasState(page, 'the next game', (seen) => !seen.shows.gameOver);
+        await released();
+    }
+}
+
 function framesHolding(keys, all) {
     return keys.filter((held) => (held & all) === all).length;
 }
@@ -154,7 +173,7 @@ await check('a phone: controls at the first touch, a game started, moved and sla
     await touch.slide(1, { x: stick.right - 4, y: stick.y });
     await touch.put(2, top);
     await touch.put(3, bottom);
-    await canvasState(page, 'a score above 0', (seen) => seen.shows.scoreLabel && !seen.shows.scoreZero);
+    await untilScored(page, () => touch.put(4, start), () => touch.lift(4));
     await touch.lift(2);
     await touch.lift(3);
     await touch.lift(1);
@@ -218,7 +237,8 @@ await check('even pixels: a whole multiple of the field, or smoothed to fit', as
     const faults = [];
     for (const [width, height, ratio, whole] of kSizes) {
         await page.setViewport({ width, height, deviceScaleFactor: ratio });
-        await pageState(page, 'the field placed', (width) => innerWidth === width, width);
+        await pageState(page, `the field placed at ${width}×${height} at ${ratio}`, (size) => Module.fieldShown.page.join() === size,
+                        [width, height, ratio].join());
         const shown = await page.evaluate(() => {
             const canvas = document.getElementById('canvas');
             const box = canvas.getBoundingClientRect();
@@ -275,7 +295,8 @@ await check('gamepads: Start starts, the stick moves, the rows slam, two pads at
     await canvasState(page, 'the playing field', (seen) => playFrameOfHash.has(seen.hash));
     await page.evaluate(() => { plugPad(1); holdPad(1, [], [1, 0]); holdPad(0, []); });
     await page.evaluate((rows) => holdPad(0, rows), [kNorth, kSouth]);
-    await canvasState(page, 'a score above 0', (seen) => seen.shows.scoreLabel && !seen.shows.scoreZero);
+    await untilScored(page, () => page.evaluate((buttons) => holdPad(0, buttons), [kNorth, kSouth, kStart]),
+                      () => page.evaluate((rows) => holdPad(0, rows), [kNorth, kSouth]));
     await page.evaluate((east) => { holdPad(0, [east]); holdPad(1, []); }, kEast);
     await canvasState(page, 'GAME OVER!, a new best', (seen) => seen.shows.gameOver && seen.shows.newBest);
     const keys = await pageState(page, 'the best run kept', () => Module.bestRun() !== null).then(() => bestRunKeys(page));
