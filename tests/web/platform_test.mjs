@@ -30,6 +30,7 @@ const kLaptop = { width: 1366, height: 768 };
 // The game-key byte's bits (shared/GameKeys.h).
 const kRight = 1 << 3, kQ = 1 << 4, kA = 1 << 5, kZ = 1 << 6, kReturn = 1 << 7;
 const kLabels = ['Move', 'Top row', 'Middle row', 'Bottom row', 'Start'];
+const kGestureSteps = 10;
 
 const draw = desktopDrawing(framesTool, gameFolder);
 const { titleHash, playFrameOfHash } = desktopFrames(draw, kSeed, kPlayFrames);
@@ -51,9 +52,11 @@ const browser = await puppeteer.launch({
     executablePath: kChromium,
     headless: true,
     userDataDir: profile,
+    // Touches make gestures (a pinch zooms, a swipe scrolls) as on a phone
+    // only with the flag that lets the protocol's touches do so.
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--autoplay-policy=no-user-gesture-required'],
+           '--autoplay-policy=no-user-gesture-required', '--enable-gpu-benchmarking'],
 });
 let failures = 0;
 const pagesOpen = [];
@@ -187,16 +190,25 @@ await check('a phone: controls at the first touch, a game started, moved and sla
         throw new Error(`the game saw Start ${seen.start}, right with the top and bottom rows ${seen.together}, the middle row ${seen.middle} frames`);
     console.log(`the game saw right with two rows held together for ${seen.together} frames`);
 
-    // A double tap zooms nothing and scrolls nothing.
-    for (const at of [await boxOf(page, '#canvas'), await boxOf(page, '#help')]) {
+    // Double taps, a pinch and a swipe under the thumbs zoom nothing and
+    // scroll nothing.
+    for (const at of [await boxOf(page, '#canvas'), await boxOf(page, '#help'), await boxOf(page, '#stick')]) {
         await touch.tap(at);
         await touch.tap(at);
+        await touch.put(5, { x: at.x - 10, y: at.y });
+        await touch.put(6, { x: at.x + 10, y: at.y });
+        for (let step = 1; step <= kGestureSteps; ++step) {
+            await touch.slide(5, { x: at.x - 10 - 15 * step, y: at.y - 20 * step });
+            await touch.slide(6, { x: at.x + 10 + 15 * step, y: at.y - 20 * step });
+        }
+        await touch.lift(6);
+        await touch.lift(5);
     }
     await animationFrames(page, 30);
     const view = await page.evaluate(() => ({ scale: visualViewport.scale, x: scrollX, y: scrollY,
                                               selected: String(getSelection()) }));
     if (view.scale !== 1 || view.x !== 0 || view.y !== 0 || view.selected)
-        throw new Error(`after double taps the page is ${JSON.stringify(view)}`);
+        throw new Error(`after double taps, pinches and swipes the page is ${JSON.stringify(view)}`);
 
     await page.keyboard.press('ShiftLeft');
     await pageState(page, 'the controls hidden after a key', () => document.getElementById('touch').hidden);
