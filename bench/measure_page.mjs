@@ -27,6 +27,7 @@ const site = path.resolve(process.argv[2] || path.join(root, 'build-web/publish'
 const seconds = Number(process.argv[3] || 10);
 const kFrameMs = 1000 / 60;
 const kLateMs = 25;
+const kSameRepaintUs = 500;
 
 const server = new PageServer(path.join(root, 'web/serve.py'));
 const address = await server.start(site);
@@ -59,13 +60,24 @@ async function trace(ms) {
     const main = events.find((event) => event.name === 'thread_name' && event.args.name === 'CrRendererMain' &&
                              events.some((other) => other.tid === event.tid && other.name === 'FireAnimationFrame'));
     const onMain = events.filter((event) => main && event.tid === main.tid && event.ph === 'X');
-    const callbacks = onMain.filter((event) => event.name === 'FireAnimationFrame');
-    const starts = callbacks.map((event) => event.ts / 1000).sort((a, b) => a - b);
+    // The page's callbacks of one repaint run back to back (the game's frame
+    // and the field's density check): they count as one.
+    const callbacks = [];
+    for (const event of onMain.filter((event) => event.name === 'FireAnimationFrame').sort((a, b) => a.ts - b.ts)) {
+        const last = callbacks[callbacks.length - 1];
+        if (last && event.ts <= last.ts + last.dur + kSameRepaintUs) {
+            last.dur = event.ts + event.dur - last.ts;
+            last.tdur = (last.tdur ?? 0) + (event.tdur ?? event.dur);
+        } else {
+            callbacks.push({ ts: event.ts, dur: event.dur, tdur: event.tdur ?? event.dur });
+        }
+    }
+    const starts = callbacks.map((event) => event.ts / 1000);
     const gaps = starts.slice(1).map((start, i) => start - starts[i]);
     const busy = onMain.filter((event) => event.name === 'RunTask').reduce((sum, event) => sum + event.dur / 1000, 0);
     const durations = callbacks.map((event) => event.dur / 1000).sort((a, b) => a - b);
     // The thread's own time, which other work on the machine does not stretch.
-    const cpu = callbacks.map((event) => (event.tdur ?? event.dur) / 1000).sort((a, b) => a - b);
+    const cpu = callbacks.map((event) => event.tdur / 1000).sort((a, b) => a - b);
     return {
         repaints: callbacks.length,
         median: percentile(durations, 0.5),
