@@ -71,15 +71,14 @@
         };
         var width = window.innerWidth - safe.left - safe.right;
         var height = window.innerHeight - safe.top - safe.bottom;
-        var below = bar.offsetHeight + help.offsetHeight;
-        var box = { left: safe.left, top: safe.top, width: width, height: height - below };
+        var box = { left: safe.left, top: safe.top, width: width, height: height };
         var touch = !controls.hidden;
         var upright = height > width;
         controls.className = touch ? (upright ? 'upright' : 'sideways') : '';
         if (touch && upright) {
             // The lower part for the thumbs, at least its controls' own height.
             var thumbs = Math.max(controls.offsetHeight, height * 0.4);
-            box.height = height - thumbs - below;
+            box.height -= thumbs;
             place(controls, safe.left, safe.top + height - thumbs, width, thumbs);
         } else if (touch) {
             var side = controls.querySelector('#stick').offsetWidth + 2 * kGap;
@@ -87,13 +86,15 @@
             box.width -= 2 * side;
             place(controls, safe.left, safe.top, width, height);
         }
+        // The bar and the help under the field, as tall as they are at its width.
+        bar.style.width = help.style.width = px(box.width);
+        box.height -= bar.offsetHeight + help.offsetHeight;
         var size = Module.fieldSize(Math.max(box.width, 1), Math.max(box.height, 1), ratio);
         var left = snap(box.left + (box.width - size.width) / 2, ratio);
         var top = snap(box.top + (box.height - size.height) / 2, ratio);
         placeCanvas(left, top, size.width, size.height, size.sharp);
         place(bar, box.left, top + size.height);
         place(help, box.left, top + size.height + bar.offsetHeight);
-        bar.style.width = help.style.width = px(box.width);
         // Where the field went, and for which page.
         Module.fieldShown = { left: left, top: top, width: size.width, height: size.height, sharp: size.sharp,
                               page: [window.innerWidth, window.innerHeight, ratio] };

@@ -144,8 +144,12 @@ function framesHolding(keys, all) {
     return keys.filter((held) => (held & all) === all).length;
 }
 
-await check('a phone: controls at the first touch, a game started, moved and slammed with touches alone', async () => {
-    const page = await openPage(kPhone);
+await check('a phone: controls at the first touch, a game started, moved and slammed with touches alone, a squash felt', async () => {
+    const page = await openPage(kPhone, () => {
+        // The phone's buzzer, counted.
+        window.buzzes = 0;
+        navigator.vibrate = () => ++window.buzzes > 0;
+    });
     await canvasState(page, 'the title', (seen) => seen.hash === titleHash);
     if (!await page.$eval('#touch', (controls) => controls.hidden))
         throw new Error('the touch controls show before any touch');
@@ -177,6 +181,7 @@ await check('a phone: controls at the first touch, a game started, moved and sla
     await touch.put(2, top);
     await touch.put(3, bottom);
     await untilScored(page, () => touch.put(4, start), () => touch.lift(4));
+    await pageState(page, 'a buzz for the squash', () => window.buzzes > 0);
     await touch.lift(2);
     await touch.lift(3);
     await touch.lift(1);
