@@ -386,6 +386,19 @@ await check('offline after one visit, within the budget; a new build takes over 
     if (bytes > kFirstVisitBudget)
         throw new Error(`the first visit transferred ${bytes} bytes, more than ${kFirstVisitBudget}`);
     const kept = await cachesKept(page);
+    // Installable: a manifest naming the game, standalone, with its icons.
+    const manifest = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel="manifest"]');
+        const found = await (await fetch(link.href)).json();
+        const icons = await Promise.all(found.icons.map(async (icon) => {
+            const picture = await createImageBitmap(await (await fetch(new URL(icon.src, link.href))).blob());
+            return `${icon.sizes} ${picture.width}x${picture.height}`;
+        }));
+        return { name: found.name, display: found.display, icons };
+    });
+    if (manifest.name !== 'Rockjaw' || manifest.display !== 'standalone' ||
+        !manifest.icons.includes('192x192 192x192') || !manifest.icons.includes('512x512 512x512'))
+        throw new Error(`the manifest gives ${JSON.stringify(manifest)}`);
 
     await server.stop();
     await page.reload();
