@@ -356,6 +356,15 @@ await check('paused, the page draws nothing: the canvas untouched for 60 repaint
     await pageState(page, 'play again', (count) => window.canvasDrawn > count + 5, after);
 });
 
+await check('the folder published holds exactly the page\'s files, each with its compressed copies', async () => {
+    const kFiles = ['index.html', 'rockjaw.js', 'rockjaw.wasm', 'rockjaw.data', 'sw.js', 'manifest.webmanifest',
+                    'icon-32.png', 'icon-192.png', 'icon-512.png'];
+    const expected = kFiles.flatMap((name) => [name, `${name}.br`, `${name}.gz`]).sort();
+    const present = fs.readdirSync(siteFolder).sort();
+    if (present.join() !== expected.join())
+        throw new Error(`it holds ${present.join(', ')}`);
+});
+
 // A copy of the folder published as another build would publish it: its
 // page and program marked, its worker and compressed copies made again.
 function anotherBuild(mark) {
