@@ -50,12 +50,12 @@
 
     // The field's size in the page's pixels for a box, and whether its
     // pixels stay sharp.
-    Module.fieldSize = function (width, height, ratio) {
+    function fieldSize(width, height, ratio) {
         var fits = Math.min(width * ratio / kFieldWidth, height * ratio / kFieldHeight);
         var sharp = fits >= 1 && (ratio < kDense || Math.floor(fits) >= fits * kLeastShare);
         var scale = (sharp ? Math.floor(fits) : fits) / ratio;
         return { width: kFieldWidth * scale, height: kFieldHeight * scale, sharp: sharp };
-    };
+    }
 
     // Whole pixels of the screen, so that a sharp field starts on one.
     function snap(value, ratio) {
@@ -89,7 +89,7 @@
         // The bar and the help under the field, as tall as they are at its width.
         bar.style.width = help.style.width = px(box.width);
         box.height -= bar.offsetHeight + help.offsetHeight;
-        var size = Module.fieldSize(Math.max(box.width, 1), Math.max(box.height, 1), ratio);
+        var size = fieldSize(Math.max(box.width, 1), Math.max(box.height, 1), ratio);
         var left = snap(box.left + (box.width - size.width) / 2, ratio);
         var top = snap(box.top + (box.height - size.height) / 2, ratio);
         placeCanvas(left, top, size.width, size.height, size.sharp);

@@ -46,7 +46,7 @@
     start.textContent = 'Start';
     var fullscreen = element('button', 'fullscreen', 'Fullscreen', controls);
     fullscreen.hidden = !document.fullscreenEnabled;
-    var help = document.getElementById('help') || element('p', 'help', '', document.body);
+    var help = document.getElementById('help');
 
     // Each control's fingers and the buttons they hold.
     var held = { stick: 0, rows: {}, start: {} };
