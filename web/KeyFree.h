@@ -8,9 +8,9 @@
 // of that colour at all, and are copied row by row as they are. Each picture
 // is looked through once for its key, as SDL's own run-length acceleration
 // does, and again after anything draws on it. On the playing screen this
-// takes the blits from 1.1 ms to 0.3 ms of the main thread a frame on the
-// build machine (bench/measure_page.mjs): the field's ground alone is 388,800
-// pixels.
+// takes the blits from 1.1 ms to 0.5 ms of the main thread a frame on the
+// shared build machine (a CPU profile of the page playing a replay): the
+// field's ground alone is 388,800 pixels.
 
 // True when no pixel of the picture has the key's colour. The display is
 // never counted on, as the engine also writes its pixels directly.

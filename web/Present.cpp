@@ -1,9 +1,11 @@
 // SDL_Flip in the browser: the finished frame goes to the page's canvas as
 // it lies in WebAssembly's memory, every pixel of it opaque already
 // (web/Surfaces.cpp). Before, the page copied the frame out and made each
-// pixel opaque in JavaScript, 0.9 ms of the main thread a frame on the build
-// machine (of 2.4 ms a repaint); the canvas now reads the display's memory
-// in place (bench/measure_page.mjs).
+// pixel opaque in JavaScript, 0.9 ms of the main thread a frame on the
+// shared build machine (a CPU profile of the page playing a replay, of
+// 2.2 ms a repaint); the canvas now reads the display's memory in place.
+// With the blits of web/KeyFree.h a repaint's median fell to 0.9 ms
+// (bench/measure_page.mjs).
 
 #include <SDL.h>
 #include <emscripten.h>

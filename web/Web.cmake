@@ -33,9 +33,6 @@ add_custom_target(rockjaw_web_files DEPENDS ${ROCKJAW_WEB_FILES}/Text.tex)
 # this build that draws or draws numbers.
 add_library(rockjaw_web_sdl OBJECT web/Surfaces.cpp web/KeyFree.cpp web/Bmp.cpp web/Present.cpp)
 add_library(rockjaw_web_random OBJECT web/GlibcRandom.cpp)
-# Bulk memory: a blit's rows are copied by the machine's own memory copy
-# instead of a loop of WebAssembly.
-target_compile_options(rockjaw_web_sdl PRIVATE -mbulk-memory)
 foreach(target rockjaw_web_sdl rockjaw_web_random)
   rockjaw_layer(${target} web)
   target_link_libraries(${target} PRIVATE rockjaw_sdl rockjaw_options)
