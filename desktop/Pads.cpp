@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "desktop/Settings.h"
-#include "engine/GameEngine.h"
 #include "game/MainFile.h"
 #include "shared/GameKeys.h"
 #include "shared/Switches.h"
@@ -160,12 +159,7 @@ int PadsChanged()
     return 0;
 }
 
-// On the title, under its line for the arrow keys.
-const int kPadMarkX = 400;
-const int kPadMarkY = 500;
-
 void DrawPadMark(GameEngine* engine)
 {
-    if (GameOver == 2 && PadsOpen())
-        engine->DText("Pad Connected - Press Start", kPadMarkX, kPadMarkY, 0);
+    DrawPadLine(engine, PadsOpen());
 }

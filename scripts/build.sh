@@ -4,7 +4,8 @@
 # fame's server (build/hall/rockjaw-hall); `build.sh test [FOLDER [CMAKE
 # OPTIONS]]` installs everything and builds the tests and the benchmark too;
 # `build.sh web [FOLDER [CMAKE OPTIONS]]` builds the browser build into
-# build-web/, its pictures drawn by the native generator of build/.
+# build-web/ (what is published in build-web/publish/), its pictures and
+# icons drawn by the native generators of build/.
 set -eu
 cd "$(dirname "$0")/.."
 what="${1:-play}"
@@ -16,9 +17,10 @@ if [ $# -ge 2 ]; then shift 2; else shift $#; fi
 if [ "$what" = web ]; then
     [ -f build/CMakeCache.txt ] ||
         cmake -S . -B build -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF
-    cmake --build build -j "$(nproc)" --target rockjaw_assets
+    cmake --build build -j "$(nproc)" --target rockjaw_assets rockjaw_icons
     emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
-        -DROCKJAW_ASSET_TOOL="$PWD/build/tools/rockjaw_assets" "$@"
+        -DROCKJAW_ASSET_TOOL="$PWD/build/tools/rockjaw_assets" \
+        -DROCKJAW_ICON_TOOL="$PWD/build/tools/rockjaw_icons" "$@"
     cmake --build "$build" -j "$(nproc)"
 elif [ "$what" = play ] || [ "$what" = hall ]; then
     target=rockjaw

@@ -8,6 +8,6 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/build.sh hall
 ./scripts/build.sh web build-web
-set -- --port "${PORT:-8080}" --web build-web
+set -- --port "${PORT:-8080}" --web build-web/publish
 [ -n "${HALL_DATA:-}" ] && set -- "$@" --data "$HALL_DATA"
 exec build/hall/rockjaw-hall "$@"

@@ -1,5 +1,7 @@
 #include "shared/PadTable.h"
 
+#include "engine/GameEngine.h"
+#include "game/MainFile.h"
 #include "shared/GameKeys.h"
 
 struct ButtonKey {
@@ -48,4 +50,14 @@ PadCommand CommandOfPresses(Uint32 pressed, Uint32 held, int playing)
     if (Holds(pressed, kPadRightShoulder) && back)
         return kPadFullscreen;
     return kNoPadCommand;
+}
+
+// On the title, under its line for the arrow keys.
+const int kPadLineX = 400;
+const int kPadLineY = 500;
+
+void DrawPadLine(GameEngine* engine, int padsConnected)
+{
+    if (GameOver == 2 && padsConnected > 0)
+        engine->DText("Pad Connected - Press Start", kPadLineX, kPadLineY, 0);
 }

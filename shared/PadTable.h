@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+class GameEngine;
+
 // A game pad in one layout whatever its make, as SDL's game controllers and
 // the browser's standard gamepads both give it: buttons in SDL's
 // game-controller order, the left stick's two axes.
@@ -49,5 +51,9 @@ enum PadCommand { kNoPadCommand, kPadPause, kPadQuit, kPadMute, kPadFullscreen }
 // quits, the left shoulder mutes and the right one toggles fullscreen. A chord
 // asks for one thing only, the first of quit, pause, mute, fullscreen.
 PadCommand CommandOfPresses(Uint32 pressed, Uint32 held, int playing);
+
+// On the title, while at least one pad is connected, the line that says so
+// and how to start: every program shows the same.
+void DrawPadLine(GameEngine* engine, int padsConnected);
 
 #endif

@@ -16,6 +16,7 @@
 #include "shared/Session.h"
 #include "shared/Study.h"
 #include "shared/Switches.h"
+#include "web/Pads.h"
 #include "web/Replays.h"
 #include "web/Storage.h"
 
@@ -55,16 +56,44 @@ static void OnPageEvent(const SDL_Event& event)
 static void DrainPageEvents()
 {
     DrainSdlEvents(OnPageEvent);
+    HandleBrowserPads();
 }
 
 static Uint8 KeyboardKeys()
 {
-    return ReadGameKeys(SDL_GetKeyState(nullptr));
+    return ReadGameKeys(SDL_GetKeyState(nullptr)) | BrowserPadKeys();
+}
+
+// A paused game's screen is handed to the canvas once, and again only when
+// something on it changes (the sound's mark): a paused page draws nothing.
+struct Shown {
+    int paused = 0;
+    int muted = 0;
+};
+static Shown shown;
+
+static void ShowFrame(GameEngine* screen)
+{
+    FlipScreen(screen);
+    shown = {switches.paused, switches.muted};
+}
+
+static bool PausedScreenShown()
+{
+    return switches.paused && shown.paused && shown.muted == switches.muted;
+}
+
+// What the page draws over the game's frame: the pad's line on the title, and
+// a raced run's ghost.
+static void DrawPageMarks(GameEngine* screen)
+{
+    DrawBrowserPadLine(screen);
+    DrawRaceGhost(screen);
 }
 
 // The browser shows one picture a repaint: the frames due at once are drawn
 // but handed to the canvas only at the end of their repaint or slice.
-static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawRaceGhost, nullptr};
+static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawPageMarks, nullptr};
 
 static void RunDueFrames()
 {
@@ -75,7 +104,7 @@ static void RunDueFrames()
         pacer.FrameRan();
     }
     if (due > 0)
-        FlipScreen(&engine);
+        ShowFrame(&engine);
 }
 
 // Unpaced, yet the page stays live: P and M still act between slices.
@@ -85,12 +114,14 @@ static void RunFramesForASlice()
     do
         RunFrame(&engine, kUnshownFrame);
     while (!switches.paused && !PlaybackOver() && emscripten_get_now() < until);
-    FlipScreen(&engine);
+    ShowFrame(&engine);
 }
 
 static void Frame()
 {
-    if (PlaybackOver()) { // the replay's last frame stays shown, the keys still heard
+    // The replay's last frame, or the paused screen, stays shown; the keys
+    // and pads are still heard.
+    if (PlaybackOver() || PausedScreenShown()) {
         DrainPageEvents();
         return;
     }
@@ -98,6 +129,7 @@ static void Frame()
         RunFramesForASlice();
     else
         RunDueFrames();
+    FeelSquashes();
     if (PlaybackOver())
         EndPlayback();
 }

@@ -3,9 +3,14 @@
 // blends with the canvas's arithmetic. The game wants SDL 1.2's software
 // surfaces, so the browser build draws the way SDL 1.2 does, in memory: these
 // functions stand in for emscripten's of the same names, and the canvas only
-// receives each finished frame at SDL_Flip. Surfaces are still made by
-// emscripten (4 bytes a pixel, R G B A in memory), so the rest of its SDL
-// (events, sound, the video mode) works with them unchanged.
+// receives each finished frame at SDL_Flip (web/Present.cpp). Surfaces are
+// still made by emscripten (4 bytes a pixel, R G B A in memory), so the rest
+// of its SDL (events, sound, the video mode) works with them unchanged.
+// Every pixel stored is opaque, as a window shows it: surfaces start opaque
+// black, fills and blends are opaque, pictures are read opaque, and
+// emscripten's SDL_MapRGB gives opaque colours, so the canvas can take the
+// display's memory as it is. A key and the game's colours match on colour
+// alone, so nothing the game sees changes.
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -16,6 +21,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "web/KeyFree.h"
 #include "web/Surfaces.h"
 
 // What SDL 1.2 keeps in a surface and emscripten's surfaces have no room for.
@@ -37,8 +43,11 @@ static Uint32* Row(SDL_Surface* surface, int y)
 // page's canvas directly.
 static void GivePixels(SDL_Surface* surface)
 {
-    if (!surface->pixels)
-        surface->pixels = std::calloc(static_cast<size_t>(surface->h) * surface->pitch, 1);
+    if (surface->pixels)
+        return;
+    surface->pixels = std::malloc(static_cast<size_t>(surface->h) * surface->pitch);
+    for (int y = 0; y < surface->h; ++y)
+        std::fill_n(Row(surface, y), surface->w, kOpaque);
 }
 
 extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
@@ -49,9 +58,11 @@ extern "C" SDL_Surface* SDL_CreateRGBSurface(Uint32 flags, int width, int height
         { return SDL.makeSurface($0, $1, $2, false, 'CreateRGBSurface', $3, $4, $5, $6); }, width,
         height, flags & ~SDL_HWSURFACE, rmask, gmask, bmask, amask);
     SDL_Surface* surface = reinterpret_cast<SDL_Surface*>(made);
-    // SDL clears a new surface and clips to its own size.
-    std::memset(surface->pixels, 0, static_cast<size_t>(height) * surface->pitch);
+    // SDL clears a new surface (to black) and clips to its own size.
+    for (int y = 0; y < height; ++y)
+        std::fill_n(Row(surface, y), width, kOpaque);
     surface->clip_rect = {0, 0, width, height};
+    ForgetKeyScan(surface);
     return surface;
 }
 
@@ -60,12 +71,14 @@ extern "C" void SDL_FreeSurface(SDL_Surface* surface)
     if (!surface)
         return;
     surfaceKeys.erase(surface);
+    ForgetKeyScan(surface);
     EM_ASM({ SDL.freeSurface($0); }, surface);
 }
 
 extern "C" int SDL_LockSurface(SDL_Surface* surface)
 {
     GivePixels(surface);
+    ForgetKeyScan(surface); // its pixels may be written while locked
     return 0;
 }
 
@@ -128,12 +141,13 @@ static SDL_Rect WholeOf(const SDL_Surface* surface)
 extern "C" int SDL_FillRect(SDL_Surface* surface, const SDL_Rect* rect, Uint32 colour)
 {
     GivePixels(surface);
+    ForgetKeyScan(surface);
     SDL_Rect area;
     Intersect(surface->clip_rect, WholeOf(surface), &area);
     if (rect && !Intersect(*rect, area, &area))
         return 0;
     for (int y = area.y; y < area.y + area.h; ++y)
-        std::fill_n(Row(surface, y) + area.x, area.w, colour);
+        std::fill_n(Row(surface, y) + area.x, area.w, colour | kOpaque);
     return 0;
 }
 
@@ -157,9 +171,11 @@ static Uint32 Blend(Uint32 source, Uint32 target, Uint32 alpha)
 
 static void CopyRows(SDL_Surface* source, const SDL_Rect& from, SDL_Surface* target, int x, int y)
 {
-    const bool keyed = source->flags & SDL_SRCCOLORKEY;
+    const bool hasKey = source->flags & SDL_SRCCOLORKEY;
     const bool blended = source->flags & SDL_SRCALPHA;
-    const SurfaceKeys keys = keyed || blended ? surfaceKeys[source] : SurfaceKeys();
+    const SurfaceKeys keys = hasKey || blended ? surfaceKeys[source] : SurfaceKeys();
+    const bool keyed = hasKey && !HoldsNoKey(source, keys.colorKey);
+    ForgetKeyScan(target);
     for (int row = 0; row < from.h; ++row) {
         const Uint32* in = Row(source, from.y + row) + from.x;
         Uint32* out = Row(target, y + row) + x;
@@ -209,25 +225,6 @@ extern "C" int SDL_UpperBlit(SDL_Surface* source, const SDL_Rect* sourceRect, SD
     CopyRows(source, from, target, to.x, to.y);
     if (targetRect)
         *targetRect = to;
-    return 0;
-}
-
-// The finished frame goes to the page's canvas, opaque as a window shows it.
-extern "C" int SDL_Flip(SDL_Surface* screen)
-{
-    GivePixels(screen);
-    EM_ASM(
-        {
-            var surface = SDL.surfaces[$0];
-            if (!surface.image)
-                surface.image = surface.ctx.createImageData(surface.width, surface.height);
-            var pixels = new Uint32Array(surface.image.data.buffer);
-            pixels.set(HEAPU32.subarray($1 >> 2, ($1 >> 2) + pixels.length));
-            for (var i = 0; i < pixels.length; ++i)
-                pixels[i] |= 0xFF000000;
-            surface.ctx.putImageData(surface.image, 0, 0);
-        },
-        screen, screen->pixels);
     return 0;
 }
 

@@ -1,4 +1,5 @@
-// The browser build played in headless Chromium: served from 127.0.0.1,
+// The browser build played in headless Chromium or Firefox: served from
+// 127.0.0.1 by the page's own server (web/serve.py),
 // driven with real key events through the DevTools protocol, and its canvas
 // held to what the desktop build draws (desktop_frames) for the same seed.
 // Every wait is for a state of the page, with a generous deadline.
@@ -7,18 +8,19 @@
 // desktop (the desktop game's --timedemo).
 // The archive of replays (tests/replays/verify.txt) ends on its lines in the
 // page too, drawn and undrawn.
-// Arguments: the browser build's folder, desktop_frames, the desktop game
-// folder, a folder to work and leave failure pictures in, the archive of
-// replays.
+// Arguments: the folder the browser build publishes, desktop_frames, the
+// desktop game folder, a folder to work and leave failure pictures in, the
+// archive of replays, web/serve.py, and the browser: chromium or firefox.
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { PageServer } from './serve.mjs';
 
-const [webFolder, framesTool, gameFolder, workFolder, archiveArgument] = process.argv.slice(2);
+const [webFolder, framesTool, gameFolder, workFolder, archiveArgument, serverProgram, browserName] =
+    process.argv.slice(2);
 // Chromium reads no file whose path holds "..".
 const archive = path.resolve(archiveArgument);
 const goldenReplay = path.join(archive, 'one-minute.rjr');
@@ -26,7 +28,19 @@ const kSeed = 20261213;
 const kOtherSeed = 1; // a page that plays a replay deals the replay's seed, not its own
 const kPlayFrames = 600; // ten seconds of play: the test reads one of its first frames
 const kDeadlineMs = 60000;
-const kChromium = '/usr/bin/chromium';
+const kBrowsers = {
+    chromium: {
+        executablePath: '/usr/bin/chromium',
+        args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+               '--disable-background-networking', '--disable-component-update', '--disable-sync',
+               '--autoplay-policy=no-user-gesture-required'],
+    },
+    firefox: {
+        browser: 'firefox',
+        executablePath: '/usr/bin/firefox-esr',
+        extraPrefsFirefox: { 'media.autoplay.default': 0 },
+    },
+};
 
 function desktop(...args) {
     return execFileSync(framesTool, [gameFolder, ...args.map(String)],
@@ -84,44 +98,18 @@ const marks = {
     paused: pixelList(desktop('paused')),
 };
 
-// While set, the game's packed files are served spoilt (all zeros).
-let spoilFiles = false;
-
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://127.0.0.1').pathname;
-    const file = path.join(webFolder, name === '/' ? 'index.html' : path.normalize(name));
-    fs.readFile(file, (fault, bytes) => {
-        if (fault) {
-            response.writeHead(404);
-            response.end();
-            return;
-        }
-        if (spoilFiles && name === '/rockjaw.data')
-            bytes.fill(0);
-        response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-        response.end(bytes);
-    });
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const address = `http://127.0.0.1:${server.address().port}/`;
+const server = new PageServer(serverProgram);
+const address = await server.start(webFolder);
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rockjaw-chromium-'));
-const browser = await puppeteer.launch({
-    executablePath: kChromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--autoplay-policy=no-user-gesture-required'],
-});
+const browser = await puppeteer.launch({ ...kBrowsers[browserName], headless: true, userDataDir: profile });
 
 let page;
 let failures = 0;
 
 async function finish(code) {
     await browser.close().catch(() => {});
-    server.close();
+    await server.stop();
     fs.rmSync(profile, { recursive: true, force: true });
     process.exit(code);
 }
@@ -214,7 +202,11 @@ async function noteText() {
     });
 }
 
-async function check(name, body) {
+// A check that needs what only Chromium offers (the DevTools protocol's
+// downloads) is left out in the other browsers.
+async function check(name, body, chromiumOnly = false) {
+    if (chromiumOnly && browserName !== 'chromium')
+        return;
     const started = Date.now();
     try {
         await body();
@@ -300,16 +292,25 @@ await check('P pauses: the canvas stands still, dimmed as on the desktop', async
         throw new Error('the paused screen differs from every one the desktop draws');
     console.log(`the paused canvas matched the desktop's, over playing frame ${pausedFrameOfHash.get(first.hash)}`);
 });
-// Holds Q and Z until the score rises above 0; a game an enemy ends first
-// is followed by the next (Enter), as a player would.
+// Holds Q and Z until the score rises above 0. The player stands still, so a
+// chaser may reach it before the jaws catch anything: a game over at 0 is
+// followed by another, the rows still held.
+const kMostGames = 5;
+
 async function slamUntilAScore() {
     await page.keyboard.down('KeyQ');
     await page.keyboard.down('KeyZ');
-    await waitFor('a score above 0', (seen) => {
-        if (seen.shows.gameOver && seen.shows.scoreZero)
-            page.keyboard.press('Enter').catch(() => {});
-        return seen.shows.scoreLabel && !seen.shows.scoreZero && !seen.shows.gameOver;
-    });
+    for (let game = 1; ; ++game) {
+        const seen = await waitFor('a score above 0', (seen) => seen.shows.scoreLabel &&
+                                   (!seen.shows.scoreZero || seen.shows.gameOver));
+        if (!seen.shows.scoreZero)
+            break;
+        if (game === kMostGames)
+            throw new Error(`${kMostGames} games ended at 0`);
+        await page.keyboard.down('Enter');
+        await waitFor('the next game', (seen) => !seen.shows.gameOver);
+        await page.keyboard.up('Enter');
+    }
     await page.keyboard.up('KeyQ');
     await page.keyboard.up('KeyZ');
 }
@@ -363,7 +364,7 @@ await check('"Save best run" gives the run the desktop plays to the same best; t
             new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
     }, [...bytes]);
     expectEnd(await playReplayToItsEnd(), desktopEnd);
-});
+}, true);
 
 await check('the best score survives a reload', async () => {
     const deadline = Date.now() + kDeadlineMs;
@@ -610,7 +611,7 @@ await check('every archived replay ends on its line in the page, drawn and undra
     });
     if (faults.length)
         throw new Error(faults.join('; '));
-});
+}, true);
 
 // Plays a game in the page to a new best above 0: Enter, Q and Z until the
 // score rises, then A crushes the player.
@@ -676,7 +677,7 @@ await check('a store with no room left: the page says the best is not kept, and 
     await page.keyboard.up('Enter');
     await page.close();
     await context.close();
-});
+}, true);
 
 await check('a file larger than any replay is refused before it is read, and takes no memory', async () => {
     await openPage();
@@ -725,19 +726,36 @@ await check('no WebAssembly: a plain message', async () => {
     await page.close();
 });
 
+// The folder published, its game's packed files spoilt (all zeros), served
+// at another address.
+function spoiltCopy() {
+    const folder = path.join(workFolder, 'spoilt');
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.mkdirSync(folder);
+    for (const name of fs.readdirSync(webFolder).filter((name) => !/^rockjaw\.data\./.test(name)))
+        fs.copyFileSync(path.join(webFolder, name), path.join(folder, name));
+    fs.writeFileSync(path.join(folder, 'rockjaw.data'), Buffer.alloc(fs.statSync(path.join(webFolder, 'rockjaw.data')).size));
+    return folder;
+}
+
 await check('spoilt files: a plain message, not a blank page', async () => {
-    spoilFiles = true;
-    await openPage();
-    const deadline = Date.now() + kDeadlineMs;
-    let note = await noteText();
-    while (!/could not start/.test(note) && Date.now() < deadline) {
-        await new Promise((tick) => setTimeout(tick, 50));
-        note = await noteText();
+    const spoilt = new PageServer(serverProgram);
+    const spoiltAddress = await spoilt.start(spoiltCopy());
+    try {
+        page = await browser.newPage();
+        await page.goto(`${spoiltAddress}?seed=${kSeed}`);
+        const deadline = Date.now() + kDeadlineMs;
+        let note = await noteText();
+        while (!/could not start/.test(note) && Date.now() < deadline) {
+            await new Promise((tick) => setTimeout(tick, 50));
+            note = await noteText();
+        }
+        if (!/could not start/.test(note))
+            throw new Error(`the page says ${JSON.stringify(note)}`);
+        await page.close();
+    } finally {
+        await spoilt.stop();
     }
-    spoilFiles = false;
-    if (!/could not start/.test(note))
-        throw new Error(`the page says ${JSON.stringify(note)}`);
-    await page.close();
 });
 
 await finish(failures === 0 ? 0 : 1);

@@ -1,0 +1,120 @@
+// What the page tests share: the desktop's pictures to hold the canvas to,
+// a look at the canvas, and waits for a state of the page.
+
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+
+export const kDeadlineMs = 60000;
+
+// What desktop_frames draws (see its header), run in the desktop game folder.
+export function desktopDrawing(framesTool, gameFolder) {
+    return (...args) => execFileSync(framesTool, [gameFolder, ...args.map(String)],
+                                     { encoding: 'utf8', maxBuffer: 256 << 20 });
+}
+
+// "X Y RRGGBB" lines as a flat array x, y, rgb, ...
+export function pixelList(text) {
+    const flat = [];
+    for (const line of text.trim().split('\n')) {
+        const [x, y, rgb] = line.split(' ');
+        flat.push(Number(x), Number(y), parseInt(rgb, 16));
+    }
+    return flat;
+}
+
+// The title's hash, and the frame of each hash the desktop shows playing
+// with no key held after the Enter that starts the game.
+export function desktopFrames(draw, seed, count) {
+    const lines = draw('frames', seed, count).trim().split('\n');
+    const playFrameOfHash = new Map();
+    for (const line of lines.slice(1)) {
+        const [, frame, hash] = line.split(' ');
+        if (!playFrameOfHash.has(Number(hash)))
+            playFrameOfHash.set(Number(hash), Number(frame));
+    }
+    return { titleHash: Number(lines[0].split(' ')[1]), playFrameOfHash };
+}
+
+// What the canvas shows: desktop_frames' hash of it, and which of the marks
+// (pixel lists) it holds every pixel of.
+export async function look(page, marks) {
+    return page.evaluate((marks) => {
+        const canvas = document.getElementById('canvas');
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let hash = 2166136261;
+        for (let i = 0; i < data.length; i += 4)
+            for (let c = 0; c < 3; ++c)
+                hash = Math.imul(hash ^ data[i + c], 16777619) >>> 0;
+        const shows = {};
+        for (const [name, list] of Object.entries(marks)) {
+            shows[name] = true;
+            for (let i = 0; i < list.length && shows[name]; i += 3) {
+                const at = (list[i + 1] * canvas.width + list[i]) * 4;
+                const rgb = data[at] << 16 | data[at + 1] << 8 | data[at + 2];
+                shows[name] = rgb === list[i + 2];
+            }
+        }
+        return { hash, shows };
+    }, marks);
+}
+
+async function waitUntil(page, folder, what, seeNow) {
+    const deadline = Date.now() + kDeadlineMs;
+    while (Date.now() < deadline) {
+        const seen = await seeNow().catch(() => null);
+        if (seen)
+            return seen;
+        await new Promise((tick) => setTimeout(tick, 30));
+    }
+    const picture = path.join(folder, `failure-${what.replace(/\W+/g, '-')}.png`);
+    await page.screenshot({ path: picture }).catch(() => {});
+    throw new Error(`${what}: not seen within ${kDeadlineMs / 1000} s (the page as it was: ${picture})`);
+}
+
+// Waits for the canvas to pass `test` (of what look() sees with the marks);
+// on the deadline the page's picture is left in `folder`.
+export async function waitForCanvas(page, folder, what, test, marks) {
+    return waitUntil(page, folder, what, async () => {
+        const seen = await look(page, marks);
+        return test(seen) ? seen : null;
+    });
+}
+
+// Waits for `test(argument)`, run in the page, to give something true; the
+// page may be loading again meanwhile.
+export async function waitForPage(page, folder, what, test, argument) {
+    return waitUntil(page, folder, what, () => page.evaluate(test, argument));
+}
+
+// Waits for the browser to show this many more pictures.
+export async function animationFrames(page, count) {
+    await page.evaluate((count) => new Promise((done) => {
+        const next = () => (--count <= 0 ? done() : requestAnimationFrame(next));
+        requestAnimationFrame(next);
+    }), count);
+}
+
+// The game keys of every frame of the page's best run (web/shell.js's
+// Module.bestRun), or null while none is kept.
+export async function bestRunKeys(page) {
+    const bytes = await page.evaluate(() => {
+        const run = Module.bestRun();
+        return run ? [...run] : null;
+    });
+    if (!bytes)
+        return null;
+    const kHeader = 25, kCrc = 4;
+    return bytes.slice(kHeader, bytes.length - kCrc);
+}
+
+export async function runCheck(name, body) {
+    const started = Date.now();
+    try {
+        await body();
+        console.log(`ok: ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+        return true;
+    } catch (fault) {
+        console.log(`FAILED: ${name}: ${fault.message}`);
+        return false;
+    }
+}
