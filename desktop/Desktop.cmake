@@ -16,6 +16,7 @@ add_library(rockjaw_desktop STATIC
   desktop/HighScore.cpp
   desktop/HighScorePath.cpp
   desktop/UserFolders.cpp
+  desktop/Links.cpp
   desktop/Settings.cpp
   desktop/Pads.cpp
   desktop/PlayerKeys.cpp

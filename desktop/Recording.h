@@ -20,9 +20,12 @@ struct Session {
 extern Session session;
 
 // Sets the session up for the command line's replay option before the game
-// folder is entered: reads --play's and --timedemo's file, checks that
-// --record's can be written. Returns -1 to go on, else the exit status after
-// a line on standard error. Call after KeepHighScoreInFile, whose hooks it wraps.
+// folder is entered: reads --play's and --timedemo's file, and tries the
+// write --record's will need (a regular file, or a link to one, or a new name,
+// replaced through a temporary file beside it). From here a hang-up (SIGHUP)
+// ends the session as SIGTERM does. Returns -1 to go on, else the exit status
+// after a line on standard error. Call after KeepHighScoreInFile, whose hooks
+// it wraps.
 int StartReplay(const Options& options);
 
 // A live session records itself (StartRecording), and the replay so far is
@@ -39,7 +42,8 @@ Uint8 KeysOfFrame(Uint8 held);
 // Whether the frame loop keeps to 60 frames a second.
 bool PacesFrames();
 
-// At the program's end: writes --record's file, or prints --timedemo's line.
+// At the program's end: writes --record's file (through its links: the file
+// they name changes), or prints --timedemo's line.
 // Returns the exit status.
 int EndReplay();
 
