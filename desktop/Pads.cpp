@@ -173,6 +173,7 @@ static void Obey(PadCommand command)
 {
     switch (command) {
     case kPadPause:
+        switches.pausedByPad = !switches.paused;
         SetPaused(!switches.paused);
         break;
     case kPadMute:

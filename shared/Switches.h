@@ -13,6 +13,7 @@ struct Switches {
     int hidden = 0; // the window is minimized: nothing is drawn, nothing moves
     SDL_Surface* pausedPicture = nullptr; // the paused screen as first shown
     SDLKey pauseKey = SDLK_p;             // the desktop's settings may name others
+    int pausedByPad = 0;                  // a pad's Start paused it: Start resumes it
     SDLKey muteKey = SDLK_m;
 };
 extern Switches switches;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "actors/Geometry.h"
 #include "desktop/SDL_main.h"
 #include "shared/Switches.h"
 #include "support/Events.h"
@@ -130,6 +131,59 @@ TEST_F(SwitchesTest, PausedScreenIsTheWorldDimmedWithTheWayBack)
     EXPECT_EQ(dimmed, 720L * 540 - 140 * 60);
     EXPECT_GT(bright, 100) << "PAUSED and P - Resume";
 }
+
+// The paused screen names what resumes the game as the player has it.
+struct ResumeCase {
+    const char* name;
+    SDLKey pauseKey; // as the settings bind it
+    SDL_Event pausing;
+    const char* line;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ResumeLineTest : public SwitchesTest, public ::testing::WithParamInterface<ResumeCase> {
+protected:
+    void TearDown() override
+    {
+        switches.pauseKey = SDLK_p;
+        SwitchesTest::TearDown();
+    }
+};
+
+TEST_P(ResumeLineTest, NamesTheKeyThatResumes)
+{
+    const ResumeCase& c = GetParam();
+    switches.pauseKey = c.pauseKey;
+    GoTo(kPlayingScreen);
+    Push(c.pausing);
+    StepFrame();
+    ASSERT_EQ(switches.paused, 1);
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, c.line, kFieldHeight / 2));
+    StepFrame();
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, c.line, kFieldHeight / 2)) << "and keeps it";
+    if (c.pauseKey != SDLK_p) {
+        Push(KeyPress(SDLK_p));
+        StepFrame();
+        EXPECT_EQ(switches.paused, 1) << "P is no pause key now";
+    }
+    Push(KeyPress(c.pauseKey));
+    StepFrame();
+    EXPECT_EQ(switches.paused, 0) << "the key named resumes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ResumeLineTest,
+    ::testing::Values(
+        ResumeCase{"P", SDLK_p, KeyPress(SDLK_p), "P - Resume"},
+        ResumeCase{"ReboundToSpace", SDLK_SPACE, KeyPress(SDLK_SPACE), "Space - Resume"},
+        ResumeCase{"PauseKeyNamesTheBoundOne", SDLK_SPACE, KeyPress(SDLK_PAUSE), "Space - Resume"},
+        ResumeCase{"FocusLostWithAKeyOfTwoWords", SDLK_RSHIFT, FocusChange(SDL_APPINPUTFOCUS, 0),
+                   "Right shift - Resume"}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
 
 struct PauseCase {
     const char* name;

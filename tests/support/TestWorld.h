@@ -46,6 +46,10 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
+// True when the row of text at y shows, bright over a dimmed world, exactly
+// `text` centred on the field (as the paused screen writes its lines).
+::testing::AssertionResult ShowsCentredLine(SDL_Surface* screen, const std::string& text, int y);
+
 // The pixel's colour as 0xRRGGBB.
 Uint32 RgbAt(SDL_Surface* surface, int x, int y);
 
