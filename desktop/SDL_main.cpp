@@ -42,11 +42,23 @@ static Uint8 GameKeysOfFrame()
     return KeysOfFrame(ReadPlayerKeys());
 }
 
+// The frame as drawn, with what the switches and the pads add to it.
+static void Present(GameEngine* engine)
+{
+    DrawSwitchMarks(engine);
+    DrawPadMark(engine);
+    SDL_Flip(engine->screen);
+}
+
 void RunFrame(GameEngine* engine, int* running)
 {
     RetryHighScore();
     if (switches.hidden) { // a minimized window: the world waits, unseen
         *running = DrainEvents(*running);
+        // Shown again while paused, the paused screen is shown at once: the
+        // loop then waits for a key, and a fullscreen window stayed black.
+        if (!switches.hidden && switches.paused)
+            Present(engine);
         return;
     }
     const int paused = switches.paused;
@@ -58,9 +70,7 @@ void RunFrame(GameEngine* engine, int* running)
         GameLoop(engine);
     }
     UnpauseUnlessPlaying();
-    DrawSwitchMarks(engine);
-    DrawPadMark(engine);
-    SDL_Flip(engine->screen);
+    Present(engine);
 }
 
 // SDL_WaitEvent looks a hundred times a second, which alone costs a paused

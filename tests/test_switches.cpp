@@ -288,6 +288,25 @@ TEST_P(HiddenWindowTest, AMinimizedWindowDrawsNothingAndHoldsTheWorldUntilShown)
 INSTANTIATE_TEST_SUITE_P(Screens, HiddenWindowTest,
                          ::testing::Values(kTitleScreen, kGameOverScreen, kPlayingScreen));
 
+// The loop then waits for the next event: the frame that takes the window's
+// showing must show the paused screen itself.
+TEST_F(SwitchesTest, APausedGameShownAgainIsShownInTheFrameThatSeesIt)
+{
+    GoTo(kPlayingScreen);
+    Push(KeyPress(SDLK_p));
+    StepFrame();
+    Push(FocusChange(SDL_APPACTIVE, 0));
+    StepFrame();
+    SDL_FillRect(Engine()->screen, nullptr, 0); // what a hidden fullscreen window keeps
+    const long flips = Flips();
+    Push(FocusChange(SDL_APPACTIVE, 1));
+    Push(FocusChange(SDL_APPINPUTFOCUS, 1));
+    StepFrame();
+    EXPECT_EQ(Flips(), flips + 1);
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, "P - Resume", kFieldHeight / 2));
+    EXPECT_EQ(switches.paused, 1);
+}
+
 TEST_F(SwitchesTest, WaitWhilePausedReturnsOnAnEvent)
 {
     WaitWhilePaused(); // not paused: at once
