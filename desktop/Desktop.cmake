@@ -5,6 +5,7 @@ add_library(rockjaw_desktop STATIC
   desktop/SDL_main.cpp
   desktop/Options.cpp
   desktop/WindowScale.cpp
+  desktop/WorkArea.cpp
   desktop/Display.cpp
   desktop/DisplayHold.cpp
   desktop/StandardFiles.cpp
