@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "actors/Geometry.h"
 #include "desktop/HighScore.h"
@@ -98,10 +101,31 @@ void StepFrames(int count)
         StepFrame();
 }
 
-GameFolder::GameFolder(Files files, const std::string& parent)
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && folder[0] == '/' ? folder : "/tmp";
+}
+
+std::string MakeTestFolder(const std::string& parent, std::string* problem)
 {
     std::string pattern = parent + "/rockjaw-test-XXXXXX";
-    path = mkdtemp(&pattern[0]);
+    if (mkdtemp(&pattern[0]))
+        return pattern;
+    *problem = "cannot make a folder for the tests in " + parent + ": " + std::strerror(errno);
+    return "";
+}
+
+// In the parent asked for where it can be had (a /dev/shm the user may not
+// write is no reason to stop), else in the temporary folder.
+GameFolder::GameFolder(Files files, const std::string& parent)
+{
+    std::string problem;
+    path = parent.empty() ? "" : MakeTestFolder(parent, &problem);
+    if (path.empty())
+        path = MakeTestFolder(TemporaryFolder(), &problem);
+    if (path.empty())
+        throw std::runtime_error(problem);
     const fs::path game(ROCKJAW_GAME_DIR);
     if (files == Copied) {
         fs::copy(game / "data", fs::path(path) / "data");

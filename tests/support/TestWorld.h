@@ -30,12 +30,22 @@ void ReleaseAllKeys();
 int StepFrame();
 void StepFrames(int count);
 
+// The folder the tests make theirs in: TMPDIR when it is an absolute path,
+// else /tmp.
+std::string TemporaryFolder();
+
+// Makes a fresh folder in the parent; "" and the one line that says why not in
+// *problem when it cannot.
+std::string MakeTestFolder(const std::string& parent, std::string* problem);
+
 // A fresh working folder holding the game's files (links to the built ones, or
-// copies that a test may spoil), entered for the test's life.
+// copies that a test may spoil), entered for the test's life; in `parent`
+// where it can be made there, else in the temporary folder. A folder that
+// cannot be made anywhere is an exception naming why, which fails the test.
 class GameFolder {
 public:
     enum Files { Linked, Copied };
-    explicit GameFolder(Files files = Linked, const std::string& parent = "/tmp");
+    explicit GameFolder(Files files = Linked, const std::string& parent = "");
     ~GameFolder();
     std::string path;
 
