@@ -8,8 +8,8 @@
 #include <string>
 
 #include "desktop/Recording.h"
-#include "engine/GameEngine.h"
 #include "desktop/SDL_main.h"
+#include "engine/GameEngine.h"
 #include "fixtures/ScriptedPlay.h"
 #include "game/MainFile.h"
 #include "game/Platform.h"

@@ -20,7 +20,10 @@ rounds="${2:-3}"
 seconds="${3:-6}"
 probe="$build/bench/fps_probe.so"
 for needed in "$build/game/rockjaw" "$probe"; do
-    [ -e "$needed" ] || { echo "measure_window: $needed is missing; build first" >&2; exit 1; }
+    [ -e "$needed" ] || {
+        echo "measure_window: $needed is missing: ./scripts/build.sh test builds it (build.sh play leaves out the benchmark's probe)" >&2
+        exit 1
+    }
 done
 
 scratch="$(mktemp -d /tmp/rockjaw-window-XXXXXX)"

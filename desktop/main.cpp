@@ -1,5 +1,5 @@
-#include "desktop/StandardFiles.h"
 #include "desktop/SDL_main.h"
+#include "desktop/StandardFiles.h"
 
 int main(int argc, char** argv)
 {
