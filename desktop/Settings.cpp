@@ -313,11 +313,13 @@ std::string WithSetting(const std::string& text, const std::string& name, const 
 // a link to nothing), -1 with what is wrong in *problem.
 static int LoadSettingsText(const std::string& path, std::string* text, std::string* problem)
 {
-    // A file that is there but is no regular file is looked at without
-    // opening it: a FIFO's open would wait for a writer.
+    // A file that cannot be looked at (missing, or in a folder closed to the
+    // player, as root's HOME kept through su) is none; one that is there but
+    // is no regular file is looked at without opening it: a FIFO's open would
+    // wait for a writer.
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES)
             return 0;
         *problem = std::string("cannot be read: ") + std::strerror(errno);
         return -1;
@@ -434,9 +436,19 @@ void LoadSettings(const Options& options)
     }
 }
 
+// A key's name as the paused screen shows it: SDL's, capitalised ("Space").
+static std::string ShownKeyName(SDLKey key)
+{
+    std::string name = SDL_GetKeyName(key);
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
 void UseSettingsSwitchKeys()
 {
     switches.pauseKey = settings.keys[kPauseAction];
+    switches.pauseKeyName = ShownKeyName(switches.pauseKey);
     switches.muteKey = settings.keys[kMuteAction];
 }
 

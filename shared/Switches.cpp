@@ -2,7 +2,6 @@
 
 #include <SDL_mixer.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -91,13 +90,11 @@ static SDL_Surface* CopyOf(SDL_Surface* surface)
     return SDL_ConvertSurface(surface, surface->format, SDL_SWSURFACE);
 }
 
-// What resumes the game as the player has it: the pause key, by the name SDL
-// gives it, or Start when a pad paused it.
+// What resumes the game as the player has it: the pause key, or Start when a
+// pad paused it.
 static std::string ResumeLine()
 {
-    std::string way = switches.pausedByPad ? "Start" : SDL_GetKeyName(switches.pauseKey);
-    way[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(way[0])));
-    return way + " - Resume";
+    return (switches.pausedByPad ? "Start" : switches.pauseKeyName) + " - Resume";
 }
 
 // The world as last drawn, dimmed, with the way back written over it.

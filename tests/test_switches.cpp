@@ -7,6 +7,7 @@
 
 #include "actors/Geometry.h"
 #include "desktop/SDL_main.h"
+#include "desktop/Settings.h"
 #include "shared/Switches.h"
 #include "support/Events.h"
 #include "support/Pictures.h"
@@ -149,7 +150,8 @@ class ResumeLineTest : public SwitchesTest, public ::testing::WithParamInterface
 protected:
     void TearDown() override
     {
-        switches.pauseKey = SDLK_p;
+        settings = Settings();
+        UseSettingsSwitchKeys();
         SwitchesTest::TearDown();
     }
 };
@@ -157,7 +159,8 @@ protected:
 TEST_P(ResumeLineTest, NamesTheKeyThatResumes)
 {
     const ResumeCase& c = GetParam();
-    switches.pauseKey = c.pauseKey;
+    settings.keys[kPauseAction] = c.pauseKey;
+    UseSettingsSwitchKeys();
     GoTo(kPlayingScreen);
     Push(c.pausing);
     StepFrame();
