@@ -185,7 +185,8 @@ static std::vector<SettingLine> SplitLines(const std::string& text)
         SettingLine line;
         line.number = number;
         line.text = Trimmed(text.substr(begin, end - begin));
-        const size_t equals = text.find('=', begin);
+        const size_t equals =
+            std::find(text.begin() + begin, text.begin() + end, '=') - text.begin();
         line.hasEquals = equals < end;
         if (!line.text.empty() && line.text[0] != '#') {
             if (line.hasEquals) {
