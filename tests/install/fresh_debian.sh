@@ -47,7 +47,7 @@ esac
 
 in_root() {
     chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        LANG=C.UTF-8 "$@"
+        LANG=C.UTF-8 NODE_EXTRA_CA_CERTS=/etc/local-authorities.pem "$@"
 }
 
 mount_into() {
@@ -89,6 +89,12 @@ mount_into sysfs /sys -t sysfs
 mount_into /dev /dev --bind
 mount_into /dev/pts /dev/pts --bind
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The certificate authorities this machine adds to Debian's (a proxy's that
+# signs what it passes), so the fresh system reaches the network as this one
+# does; node is told of them too, as it keeps a list of its own.
+mkdir -p "$root/usr/local/share/ca-certificates"
+cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
+cat "$root"/usr/local/share/ca-certificates/*.crt >"$root/etc/local-authorities.pem" 2>/dev/null || true
 if [ "$who" = user ]; then
     in_root apt-get install -y -q sudo >/dev/null
     in_root useradd -m -s /bin/bash "$player"
@@ -116,7 +122,8 @@ if [ "$who" = root ]; then
     in_root sh -c "cd $home/rockjaw && ./scripts/test.sh" || status=$?
 else
     chroot --userspec="$player:$player" "$root" env -i HOME="$home" USER="$player" LANG=C.UTF-8 \
-        PATH=/usr/local/bin:/usr/bin:/bin:/usr/games sh -c "cd ~/rockjaw && ./scripts/test.sh" ||
+        NODE_EXTRA_CA_CERTS=/etc/local-authorities.pem PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
+        sh -c "cd ~/rockjaw && ./scripts/test.sh" ||
         status=$?
 fi
 took=$((SECONDS - started))

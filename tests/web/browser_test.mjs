@@ -11,7 +11,6 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -102,7 +101,12 @@ const server = http.createServer((request, response) => {
 await new Promise((done) => server.listen(0, '127.0.0.1', done));
 const address = `http://127.0.0.1:${server.address().port}/`;
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rockjaw-chromium-'));
+// The browser's profile lives in the work folder, not in /tmp: a run that is
+// killed (ctest's time limit) leaves nothing behind there, and the next run
+// removes what one left here.
+for (const old of fs.readdirSync(workFolder).filter((name) => name.startsWith('chromium-')))
+    fs.rmSync(path.join(workFolder, old), { recursive: true, force: true });
+const profile = fs.mkdtempSync(path.join(workFolder, 'chromium-'));
 const browser = await puppeteer.launch({
     executablePath: kChromium,
     headless: true,
