@@ -75,7 +75,8 @@ start_xvfb 1920x1080 fullscreen_display
 DISPLAY="$fullscreen_display" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 servers+=($!)
 for _ in $(seq 100); do
-    DISPLAY="$fullscreen_display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    # Ready once it names its theme, at the end of its start-up (xgame.sh says why).
+    DISPLAY="$fullscreen_display" xprop -root _OB_THEME 2>/dev/null | grep -q "=" && break
     sleep 0.1
 done
 
