@@ -303,7 +303,15 @@ await check('P pauses: the canvas stands still, dimmed as on the desktop', async
 await check('Q and Z crush bugs: the score rises above 0', async () => {
     await page.keyboard.down('KeyQ');
     await page.keyboard.down('KeyZ');
-    await waitFor('a score above 0', (seen) => seen.shows.scoreLabel && !seen.shows.scoreZero);
+    // The game runs by the clock, the checks by the page's answers: on a busy
+    // machine an enemy may reach the player before the rows crush one. Enter
+    // then starts the next game, the rows still slamming.
+    const scoredOrOver = (seen) => seen.shows.scoreLabel && (!seen.shows.scoreZero || seen.shows.gameOver);
+    while ((await waitFor('a score above 0', scoredOrOver)).shows.scoreZero) {
+        await page.keyboard.down('Enter');
+        await waitFor('the next game', (seen) => !seen.shows.gameOver);
+        await page.keyboard.up('Enter');
+    }
     await page.keyboard.up('KeyQ');
     await page.keyboard.up('KeyZ');
 });
