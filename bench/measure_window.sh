@@ -20,7 +20,10 @@ rounds="${2:-3}"
 seconds="${3:-6}"
 probe="$build/bench/fps_probe.so"
 for needed in "$build/game/rockjaw" "$probe"; do
-    [ -e "$needed" ] || { echo "measure_window: $needed is missing; build first" >&2; exit 1; }
+    [ -e "$needed" ] || {
+        echo "measure_window: $needed is missing: ./scripts/build.sh test builds it (build.sh play leaves out the benchmark's probe)" >&2
+        exit 1
+    }
 done
 
 scratch="$(mktemp -d /tmp/rockjaw-window-XXXXXX)"
@@ -72,7 +75,8 @@ start_xvfb 1920x1080 fullscreen_display
 DISPLAY="$fullscreen_display" openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
 servers+=($!)
 for _ in $(seq 100); do
-    DISPLAY="$fullscreen_display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    # Ready once it names its theme, at the end of its start-up (xgame.sh says why).
+    DISPLAY="$fullscreen_display" xprop -root _OB_THEME 2>/dev/null | grep -q "=" && break
     sleep 0.1
 done
 

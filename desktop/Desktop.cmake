@@ -5,6 +5,7 @@ add_library(rockjaw_desktop STATIC
   desktop/SDL_main.cpp
   desktop/Options.cpp
   desktop/WindowScale.cpp
+  desktop/WorkArea.cpp
   desktop/Display.cpp
   desktop/DisplayHold.cpp
   desktop/StandardFiles.cpp
@@ -15,6 +16,7 @@ add_library(rockjaw_desktop STATIC
   desktop/HighScore.cpp
   desktop/HighScorePath.cpp
   desktop/UserFolders.cpp
+  desktop/Links.cpp
   desktop/Settings.cpp
   desktop/Pads.cpp
   desktop/PlayerKeys.cpp

@@ -221,6 +221,8 @@ std::string UsageText()
            "  fullscreen = yes|no   sound = on|off   scale = 1..8|fit\n"
            "  key-up, key-down, key-left, key-right, key-top-row, key-middle-row,\n"
            "  key-bottom-row, key-pause, key-mute = an SDL key name (q, up, left shift)\n"
+           "A line the game does not understand is named and skipped; a save changes\n"
+           "only its own value, and keeps the rest of the file as you wrote it.\n"
            "\n"
            "The high score is kept in GameEngine.dat in the game's folder when that\n"
            "folder is writable (a build or an unpacked copy); an installed game keeps it\n"

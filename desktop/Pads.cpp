@@ -120,6 +120,7 @@ static void Obey(PadCommand command)
 {
     switch (command) {
     case kPadPause:
+        switches.pausedByPad = !switches.paused;
         SetPaused(!switches.paused);
         break;
     case kPadMute:

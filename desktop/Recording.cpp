@@ -1,14 +1,17 @@
 #include "desktop/Recording.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "desktop/Links.h"
 #include "game/MainFile.h"
 #include "shared/SafeFile.h"
 #include "shared/Study.h"
@@ -26,16 +29,79 @@ static std::string Absolute(const std::string& path)
     return std::string(folder) + "/" + path;
 }
 
-// Refused before play rather than after it: a folder in the way, or a folder
-// the file cannot be made in.
+// The write at the end, tried now: a temporary file made beside the file and
+// put in its place. An existing file is exchanged with it and back, so that
+// its content never leaves; a new name is taken and given up again.
+static bool PutInPlaceAndBack(const std::string& temporary, const std::string& path, bool exists)
+{
+    const char* from = temporary.c_str();
+    const char* to = path.c_str();
+    if (!exists) {
+        if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0)
+            return false;
+        unlink(to);
+        return true;
+    }
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0)
+        return false;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0)
+        std::rename(from, to); // the file itself, under the temporary's name, back in its place
+    return true;
+}
+
+static bool TryWritingTo(const std::string& path)
+{
+    std::string temporary;
+    const int fd = CreateTemporary(path.c_str(), &temporary);
+    if (fd < 0)
+        return false;
+    close(fd);
+    struct stat status;
+    const bool exists = lstat(path.c_str(), &status) == 0;
+    // EINVAL: a file system without these two renames; the temporary file
+    // made beside the file is then all that can be tried.
+    const bool tried = PutInPlaceAndBack(temporary, path, exists) || errno == EINVAL;
+    const int savedErrno = errno;
+    unlink(temporary.c_str());
+    errno = savedErrno;
+    return tried;
+}
+
+// Refused before play rather than after it: anything but a regular file (or
+// a link to one), a file or a folder that could not take the write at the end.
 static std::string RecordingFault(const std::string& path)
 {
     struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return "it is a folder";
-    if (access(FolderOf(path).c_str(), W_OK | X_OK) != 0)
+    if (stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return "it is a folder";
+        if (S_ISFIFO(status.st_mode))
+            return "it is a FIFO";
+        if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+            return "it is a device";
+        if (!S_ISREG(status.st_mode))
+            return "it is not a regular file";
+    } else if (errno != ENOENT) {
+        return std::strerror(errno);
+    }
+    const std::string target = FollowLinks(path);
+    if (target.empty() || !TryWritingTo(target))
         return std::strerror(errno);
     return "";
+}
+
+// Closing the terminal ends the session as SIGTERM does, which SDL turns into
+// a quit: the recording is written. A hang-up ignored (nohup) stays ignored.
+static void EndAsTerminated(int)
+{
+    raise(SIGTERM);
+}
+
+static void EndSessionOnHangUp()
+{
+    struct sigaction old;
+    if (sigaction(SIGHUP, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+        signal(SIGHUP, EndAsTerminated);
 }
 
 // A replay that cannot be read is said before anything starts, naming it.
@@ -52,6 +118,7 @@ int PrepareReplay(const Options& options)
 {
     recording = Recording();
     recording.mode = options.replay;
+    EndSessionOnHangUp();
     if (options.replay == kNoReplay)
         return -1;
     const char* name = options.replayFile.c_str();
@@ -89,10 +156,12 @@ bool PacesFrames()
     return recording.mode != kTimeReplay;
 }
 
+// Written through a link: the file it names changes, the link stays.
 static int WriteRecording()
 {
     const std::string bytes = EncodeReplay(session.replay);
-    if (WriteFileSafely(recording.file.c_str(), bytes.data(), bytes.size()))
+    const std::string target = FollowLinks(recording.file);
+    if (!target.empty() && WriteFileSafely(target.c_str(), bytes.data(), bytes.size()))
         return 0;
     std::fprintf(stderr, "rockjaw: cannot write the recording to \"%s\": %s\n",
                  recording.file.c_str(), std::strerror(errno));

@@ -18,8 +18,10 @@ struct Recording {
 extern Recording recording;
 
 // Before the game folder is entered: reads --play's or --timedemo's file,
-// checks that --record's can be written. Returns -1 to go on, else the exit
-// status after a line on standard error.
+// and tries the write --record's will need (a regular file, or a link to one,
+// or a new name, replaced through a temporary file beside it). From here a
+// hang-up (SIGHUP) ends the session as SIGTERM does. Returns -1 to go on, else
+// the exit status after a line on standard error.
 int PrepareReplay(const Options& options);
 
 // Whether the session keeps its bests in the high-score file: a live one,
@@ -33,7 +35,8 @@ void StartDesktopSession();
 // Whether the frame loop keeps to 60 frames a second.
 bool PacesFrames();
 
-// At the program's end: writes --record's file, or prints --timedemo's line.
+// At the program's end: writes --record's file (through its links: the file
+// they name changes), or prints --timedemo's line.
 // Returns the exit status.
 int EndReplay();
 

@@ -37,8 +37,9 @@ struct Settings {
 extern Settings settings;
 
 // The settings file, "settings.conf" under XDG_CONFIG_HOME/rockjaw/ (by
-// default HOME/.config/rockjaw/). Plain `name = value` lines; blank lines and
-// lines starting with '#' are skipped, and a setting left out keeps its
+// default HOME/.config/rockjaw/). Plain `name = value` lines; blank lines,
+// lines starting with '#' and a '#' after a value and a space are comments,
+// names and words are read in any case, and a setting left out keeps its
 // default:
 //   version = 1
 //   fullscreen = yes|no
@@ -46,6 +47,8 @@ extern Settings settings;
 //   scale = 1..8, or fit
 //   key-up, key-down, key-left, key-right, key-top-row, key-middle-row,
 //   key-bottom-row, key-pause, key-mute = an SDL key name ("up", "q", "[1]")
+// The file is the player's: the game changes only the value it saves, in
+// place, and leaves every other line as it was.
 extern const char* const kSettingsFile;
 const int kSettingsVersion = 1;
 
@@ -54,28 +57,46 @@ const int kSettingsVersion = 1;
 std::string ChooseSettingsPath(const char* xdgConfigHome, const char* home,
                                const char* accountHome);
 
-// Reads a file's text. A damaged text (a line that is not `name = value`, a
-// name or value the game does not know, another version) gives the defaults
-// and the reason in *problem. A key name SDL does not know leaves that action
-// its default and is named in *problem; the rest is read.
-Settings ParseSettings(const std::string& text, std::string* problem);
+// What a file's text says.
+struct SettingsRead {
+    Settings settings;
+    std::string problem; // one line naming each line skipped; "" when none was
+    int newer = 0;       // written by a newer game: read as far as understood, never rewritten
+};
 
-// The file's text for these settings; ParseSettings reads it back as they are.
+// Reads a file's text line by line. A line the game does not understand (not
+// `name = value`, a name or value it does not know, a key name SDL does not
+// know) is skipped and named in the problem; the rest applies.
+SettingsRead ParseSettings(const std::string& text);
+
+// The text of a new file for these settings; ParseSettings reads it back as
+// they are.
 std::string FormatSettings(const Settings& chosen);
+
+// The text with one setting ("fullscreen", "sound", "scale") given a new
+// value: in the last line that sets it and is understood, keeping the spaces
+// and a comment around the value; with no such line, a line added at the end.
+// Every other byte stays.
+std::string WithSetting(const std::string& text, const std::string& name, const std::string& value);
+
+// The values the file holds for these settings, as FormatSettings writes them.
+std::string FullscreenValue(int fullscreen);
+std::string SoundValue(int muted);
+std::string ScaleValue(int scale);
 
 // The key an SDL key name names, ignoring case; SDLK_UNKNOWN for none.
 SDLKey KeyNamed(const std::string& name);
 
-// Reads the file at the path into *chosen. Returns "" when it was read or is
+// Reads the file at the path. Returns "" when it was read whole or is
 // missing, else the one line that says what was wrong.
-std::string ReadSettingsFile(const std::string& path, Settings* chosen);
+std::string ReadSettingsFile(const std::string& path, SettingsRead* read);
 
 // Where the switches' changes are saved from now on; "" saves nothing (the
 // state until start-up loads the settings).
 void KeepSettingsIn(const std::string& path);
 
 // Start-up: reads the player's file (a problem is one line on standard error;
-// play goes on with the defaults), lets the command line win for this run,
+// play goes on with what was understood), lets the command line win for this run,
 // and keeps a scale chosen with --scale. From then on the switches' changes
 // are saved.
 void LoadSettings(const Options& options);
@@ -86,8 +107,12 @@ void ApplySettings();
 // Makes the settings' pause and mute keys the switches' own.
 void UseSettingsSwitchKeys();
 
-// Called when the player toggles fullscreen or the sound: saves the file when
-// a choice differs from what it holds. A failed save is reported once.
+// Called when the player toggles fullscreen or the sound: saves the switch
+// that changed into the file as it is now (read again just before, so an edit
+// made meanwhile stays), written through a symbolic link and left readable
+// and writable by its owner. A file of a newer game, one that cannot be read
+// or one that is no regular file is left alone; a failed save is reported
+// once.
 void RememberSwitches();
 
 #endif

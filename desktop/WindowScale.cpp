@@ -9,6 +9,7 @@
 
 #include "actors/Geometry.h"
 #include "desktop/Options.h"
+#include "desktop/WorkArea.h"
 
 // The largest whole factor by which the field fits within `percent` of the
 // desktop, 0 when not even 1× does.
@@ -21,7 +22,8 @@ static int WholeFactorWithin(int percent, int desktopWidth, int desktopHeight)
     return factor;
 }
 
-static const int kFitPercent = 90;
+static const int kFitPercent = 90;        // of the room, for the window chosen by itself
+static const int kWholeRoomPercent = 100; // never more, with the frame
 static const int kHundredths = 100;
 
 int ScaleForDesktop(int desktopWidth, int desktopHeight)
@@ -29,18 +31,23 @@ int ScaleForDesktop(int desktopWidth, int desktopHeight)
     return std::max(1, WholeFactorWithin(kFitPercent, desktopWidth, desktopHeight));
 }
 
-double WindowFactor(int desktopWidth, int desktopHeight, int requested)
+double WindowFactor(const ScreenRoom& room, int requested)
 {
-    if (desktopWidth <= 0 || desktopHeight <= 0)
+    if (room.width <= 0 || room.height <= 0)
         return requested > 0 ? requested : 1;
-    if (WholeFactorWithin(kFitPercent, desktopWidth, desktopHeight) == 0) {
-        const int byWidth = kFitPercent * desktopWidth / kFieldWidth;
-        const int byHeight = kFitPercent * desktopHeight / kFieldHeight;
+    const int freeWidth = room.width - room.frameWidth;
+    const int freeHeight = room.height - room.frameHeight;
+    const int holds = WholeFactorWithin(kWholeRoomPercent, freeWidth, freeHeight);
+    if (std::min(holds, WholeFactorWithin(kFitPercent, room.width, room.height)) == 0) {
+        const int byWidth =
+            std::min(kFitPercent * room.width, kWholeRoomPercent * freeWidth) / kFieldWidth;
+        const int byHeight =
+            std::min(kFitPercent * room.height, kWholeRoomPercent * freeHeight) / kFieldHeight;
         return std::max(1, std::min(byWidth, byHeight)) / double(kHundredths);
     }
     if (requested > 0)
-        return std::min(requested, WholeFactorWithin(100, desktopWidth, desktopHeight));
-    return ScaleForDesktop(desktopWidth, desktopHeight);
+        return std::min(requested, holds);
+    return std::min(ScaleForDesktop(room.width, room.height), holds);
 }
 
 bool IsWholeFactor(double factor)
@@ -61,6 +68,20 @@ void FindDesktopSize(int* width, int* height)
     SDL_Quit();
 }
 
+ScreenRoom FindScreenRoom()
+{
+    ScreenRoom room;
+    FindDesktopSize(&room.width, &room.height);
+    const WindowManagerRoom manager = AskWindowManager();
+    if (manager.workWidth > 0 && manager.workHeight > 0 && room.width > 0) {
+        room.width = std::min(room.width, manager.workWidth);
+        room.height = std::min(room.height, manager.workHeight);
+    }
+    room.frameWidth = manager.frameWidth;
+    room.frameHeight = manager.frameHeight;
+    return room;
+}
+
 static std::string FactorText(double factor)
 {
     char text[16];
@@ -75,9 +96,7 @@ void SetVideoEnvironment(int scale)
         setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
         return;
     }
-    int width, height;
-    FindDesktopSize(&width, &height);
-    const double factor = WindowFactor(width, height, scale);
+    const double factor = WindowFactor(FindScreenRoom(), scale);
     setenv("SDL12COMPAT_SCALE_METHOD", IsWholeFactor(factor) ? "nearest" : "linear", 0);
     if (factor != 1)
         setenv("SDL12COMPAT_WINDOW_SCALING", FactorText(factor).c_str(), 0);

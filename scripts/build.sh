@@ -2,7 +2,8 @@
 # Set-up and build. `build.sh play` installs and builds only what playing
 # needs (the program and its files, in build/); `build.sh hall` the hall of
 # fame's server (build/hall/rockjaw-hall); `build.sh test [FOLDER [CMAKE
-# OPTIONS]]` installs everything and builds the tests and the benchmark too;
+# OPTIONS]]` installs everything, the browser tests' npm packages included,
+# and builds the tests and the benchmark too;
 # `build.sh web [FOLDER [CMAKE OPTIONS]]` builds the browser build into
 # build-web/ (what is published in build-web/publish/), its pictures and
 # icons drawn by the native generators of build/.
@@ -29,5 +30,14 @@ elif [ "$what" = play ] || [ "$what" = hall ]; then
     cmake --build "$build" -j "$(nproc)" --target "$target"
 else
     cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=ON -DROCKJAW_BUILD_BENCH=ON "$@"
+    # The browser test's packages, as the lock file pins them, into the build
+    # folder now: the tests themselves need no registry.
+    web_tests="$build/tests/web"
+    if ! cmp -s tests/web/package-lock.json "$web_tests/node_modules/.package-lock.json.used"; then
+        mkdir -p "$web_tests"
+        cp tests/web/package.json tests/web/package-lock.json "$web_tests/"
+        (cd "$web_tests" && npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
+        cp tests/web/package-lock.json "$web_tests/node_modules/.package-lock.json.used"
+    fi
     cmake --build "$build" -j "$(nproc)"
 fi

@@ -37,10 +37,25 @@ static void PlayFrame(GameEngine* engine, const FrameHost& host)
     TallyFrame(screenBefore);
 }
 
+static void ShowFrame(GameEngine* engine, const FrameHost& host, bool played)
+{
+    EndStudiedFrame(engine, played);
+    DrawSwitchMarks(engine);
+    DrawStudyMark(engine);
+    if (host.drawMarks)
+        host.drawMarks(engine);
+    if (host.present)
+        host.present(engine);
+}
+
 void RunFrame(GameEngine* engine, const FrameHost& host)
 {
     if (switches.hidden) { // a minimized window: the world waits, unseen
         DrainEvents(host);
+        // Shown again while paused, the paused screen is shown at once: the
+        // loop then waits for a key, and a fullscreen window stayed black.
+        if (!switches.hidden && switches.paused)
+            ShowFrame(engine, host, false);
         return;
     }
     const bool plays = !switches.paused && PlaysStudiedFrame();
@@ -49,13 +64,7 @@ void RunFrame(GameEngine* engine, const FrameHost& host)
     else
         DrainEvents(host);
     UnpauseUnlessPlaying();
-    EndStudiedFrame(engine, plays);
-    DrawSwitchMarks(engine);
-    DrawStudyMark(engine);
-    if (host.drawMarks)
-        host.drawMarks(engine);
-    if (host.present)
-        host.present(engine);
+    ShowFrame(engine, host, plays);
 }
 
 void FlipScreen(GameEngine* engine)

@@ -39,9 +39,7 @@ static void SyncFolder(const std::string& folder)
     close(fd);
 }
 
-// Named as mkstemp would name it, but created with the mode the umask leaves
-// of 0666, as the file itself would be.
-static int CreateTemporary(const char* path, std::string* temporary)
+int CreateTemporary(const char* path, std::string* temporary)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::minstd_rand chance(

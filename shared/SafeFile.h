@@ -10,6 +10,11 @@ const int kTemporarySuffix = 6;
 // The folder of a path, with its slash; "." for a bare name.
 std::string FolderOf(const std::string& path);
 
+// Makes the temporary file a write of the path starts with, beside it: named
+// as mkstemp would name it, but with the mode the umask leaves of 0666, as the
+// file itself would be. Returns it open for writing, or -1 with errno.
+int CreateTemporary(const char* path, std::string* temporary);
+
 // Replaces the file's content so that a crash at any moment leaves either the
 // old content or the new: a temporary file in the same folder, flushed to
 // disk, renamed over the file. An existing file keeps its mode (and, where we

@@ -3,6 +3,7 @@
 #include <SDL_mixer.h>
 
 #include <cstring>
+#include <string>
 
 #include "actors/Geometry.h"
 #include "engine/GameEngine.h"
@@ -28,6 +29,8 @@ void SetMuted(int muted)
 void SetPaused(int paused)
 {
     switches.paused = paused;
+    if (!paused)
+        switches.pausedByPad = 0;
     if (!paused && switches.pausedPicture) {
         SDL_FreeSurface(switches.pausedPicture);
         switches.pausedPicture = nullptr;
@@ -87,6 +90,13 @@ static SDL_Surface* CopyOf(SDL_Surface* surface)
     return SDL_ConvertSurface(surface, surface->format, SDL_SWSURFACE);
 }
 
+// What resumes the game as the player has it: the pause key, or Start when a
+// pad paused it.
+static std::string ResumeLine()
+{
+    return (switches.pausedByPad ? "Start" : switches.pauseKeyName) + " - Resume";
+}
+
 // The world as last drawn, dimmed, with the way back written over it.
 static SDL_Surface* MakePausedPicture(GameEngine* engine)
 {
@@ -96,7 +106,7 @@ static SDL_Surface* MakePausedPicture(GameEngine* engine)
     SDL_BlitSurface(shade, nullptr, engine->screen, nullptr);
     SDL_FreeSurface(shade);
     DrawCentred(engine, "PAUSED", kFieldHeight / 2 - kGlyphSize * 2);
-    DrawCentred(engine, "P - Resume", kFieldHeight / 2);
+    DrawCentred(engine, ResumeLine().c_str(), kFieldHeight / 2);
     return CopyOf(engine->screen);
 }
 

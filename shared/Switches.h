@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 class GameEngine;
 
 // The player's switches around the game: pause, mute and fullscreen. They
@@ -13,6 +15,8 @@ struct Switches {
     int hidden = 0; // the window is minimized: nothing is drawn, nothing moves
     SDL_Surface* pausedPicture = nullptr; // the paused screen as first shown
     SDLKey pauseKey = SDLK_p;             // the desktop's settings may name others
+    std::string pauseKeyName = "P";       // as the paused screen names it
+    int pausedByPad = 0;                  // a pad's Start paused it: Start resumes it
     SDLKey muteKey = SDLK_m;
 };
 extern Switches switches;

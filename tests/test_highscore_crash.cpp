@@ -40,12 +40,23 @@ pid_t StartWriter(int from)
     return started ? writer : -1;
 }
 
+// A /dev/shm the user may not write, or none: the tests work in the
+// temporary folder instead.
+TEST(TestFolders, AParentThatTakesNoFolderGivesWayToTheTemporaryFolder)
+{
+    for (const char* parent : {"/proc", "/no/such/folder"}) {
+        GameFolder folder(GameFolder::Linked, parent);
+        EXPECT_EQ(folder.path.rfind(TemporaryFolder() + "/rockjaw-test-", 0), 0u) << folder.path;
+        EXPECT_TRUE(std::filesystem::is_regular_file("Text.tex"))
+            << "entered, with the game's files";
+    }
+}
+
 TEST(HighScoreCrash, KilledWriterAlwaysLeavesAValidScoreThatNeverFalls)
 {
-    // In memory where there is such a folder, so the kills land among writes
-    // rather than in waits for the disk.
-    GameFolder inMemory(GameFolder::Linked,
-                        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp");
+    // In memory where there is such a folder the user may write, so the kills
+    // land among writes rather than in waits for the disk.
+    GameFolder inMemory(GameFolder::Linked, "/dev/shm");
     ASSERT_EQ(WriteHighScore(kHighScoreFile, 100), 1);
     std::mt19937 chance(20261211);
     std::uniform_int_distribution<int> microseconds(0, 1000);

@@ -10,7 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -126,20 +130,34 @@ TEST_F(PendingHighScore, ABestStillLockedOutAtTheEndIsNamedInOneLine)
     EXPECT_EQ(ReadFile("GameEngine.dat"), "10");
 }
 
+const int kNoMount = 255;
+
+// Ends the child with kNoMount and the step that failed on standard error.
+void CannotMount(const char* step)
+{
+    std::fprintf(stderr, "cannot %s: %s\n", step, std::strerror(errno));
+    _exit(kNoMount);
+}
+
 // The game's folder and the per-user folder both on a read-only mount, in a
 // mount namespace of a child's own so that nothing outlives it. The child
 // plays two seconds of game-over frames; its exit status is the number of
-// attempts at making the per-user folder.
+// attempts at making the per-user folder, or kNoMount.
 int AttemptsWithNowhereToSave(const std::string& folder)
 {
     const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
-            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) ||
-            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ||
-            chdir(folder.c_str()) != 0) // onto the mount, from the folder under it
-            _exit(255);
+        if (unshare(CLONE_NEWNS) != 0)
+            CannotMount("have a mount namespace of its own");
+        // Else the mounts below would show outside; a chroot's / that is no
+        // mount point (pbuilder's, sbuild's) cannot be made private.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            CannotMount("keep its mounts to itself (make / private)");
+        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            CannotMount("mount the folder read-only");
+        if (chdir(folder.c_str()) != 0) // onto the mount, from the folder under it
+            CannotMount("enter the read-only folder");
         setenv("XDG_DATA_HOME", (folder + "/user-data").c_str(), 1);
         PlaceHighScore(kOwnGameFolder);
         int best = 0;
@@ -151,11 +169,11 @@ int AttemptsWithNowhereToSave(const std::string& folder)
             RetryHighScore();
             std::this_thread::sleep_for(std::chrono::milliseconds(16)); // a frame's pace
         }
-        _exit(static_cast<int>(std::min(MkdirCalls() - before, 254L)));
+        _exit(static_cast<int>(std::min(MkdirCalls() - before, kNoMount - 1L)));
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(WorldTest, WithNowhereToSaveTheSaveIsTriedAFewTimesASecondNotEveryFrame)
@@ -165,7 +183,9 @@ TEST_F(WorldTest, WithNowhereToSaveTheSaveIsTriedAFewTimesASecondNotEveryFrame)
     ::testing::internal::CaptureStderr();
     const int attempts = AttemptsWithNowhereToSave(folder.path);
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    ASSERT_NE(attempts, 255) << "could not mount the folder read-only";
+    if (attempts == kNoMount)
+        GTEST_SKIP() << "needs a read-only mount of its own, but " << errors;
+    ASSERT_GE(attempts, 0) << "the child ended by a signal";
     EXPECT_GE(attempts, 1);
     EXPECT_LE(attempts, 10) << "two seconds of frames, at most four tries a second and the first";
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

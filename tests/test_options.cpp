@@ -146,40 +146,67 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct WindowCase {
     const char* name;
-    int width, height, requested;
+    ScreenRoom room;
+    int requested;
     double factor;
 };
 
+void PrintTo(const WindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WindowFactorTest : public ::testing::TestWithParam<WindowCase> {};
 
-TEST_P(WindowFactorTest, WholeWhereTheFieldFitsNeverLargerThanTheScreen)
+TEST_P(WindowFactorTest, WholeWhereTheFieldFitsNeverLargerThanTheRoomWithItsFrame)
 {
     const WindowCase& c = GetParam();
-    const double factor = WindowFactor(c.width, c.height, c.requested);
+    const double factor = WindowFactor(c.room, c.requested);
     EXPECT_DOUBLE_EQ(factor, c.factor);
     EXPECT_EQ(IsWholeFactor(factor), c.factor >= 1);
-    if (c.width > 0) {
-        EXPECT_LE(factor * kFieldWidth, c.width);
-        EXPECT_LE(factor * kFieldHeight, c.height);
+    if (c.room.width > 0) {
+        EXPECT_LE(factor * kFieldWidth + c.room.frameWidth, c.room.width);
+        EXPECT_LE(factor * kFieldHeight + c.room.frameHeight, c.room.height);
     }
+}
+
+ScreenRoom Room(int width, int height, int frameWidth = 0, int frameHeight = 0)
+{
+    return ScreenRoom{width, height, frameWidth, frameHeight};
+}
+
+// openbox's frame: a pixel each side, a title bar of 20 and a handle of 5.
+ScreenRoom Framed(int width, int height)
+{
+    return Room(width, height, 2, 25);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, WindowFactorTest,
-    ::testing::Values(WindowCase{"Unknown", 0, 0, 0, 1}, WindowCase{"UnknownAsked", 0, 0, 3, 3},
-                      WindowCase{"Qhd", 2560, 1440, 0, 2}, WindowCase{"FullHd", 1920, 1080, 0, 1},
-                      WindowCase{"Laptop", 1366, 768, 0, 1},
-                      WindowCase{"Handheld", 1280, 800, 0, 1},
-                      // Too small for the field: smoothed to 90 %.
-                      WindowCase{"Vga", 640, 480, 0, 0.8}, WindowCase{"VgaAsked", 640, 480, 2, 0.8},
-                      WindowCase{"WideAndLow", 800, 480, 0, 0.8},
-                      WindowCase{"JustTooSmall", 799, 600, 0, 0.99},
-                      WindowCase{"Svga", 800, 600, 0, 1},
-                      // Asked for more than the screen holds: the most it holds.
-                      WindowCase{"HandheldAskedTwo", 1280, 800, 2, 1},
-                      WindowCase{"FullHdAskedTwo", 1920, 1080, 2, 2},
-                      WindowCase{"FullHdAskedThree", 1920, 1080, 3, 2},
-                      WindowCase{"UhdAskedOne", 3840, 2160, 1, 1}),
+    ::testing::Values(
+        WindowCase{"Unknown", Room(0, 0), 0, 1}, WindowCase{"UnknownAsked", Room(0, 0), 3, 3},
+        WindowCase{"Qhd", Room(2560, 1440), 0, 2}, WindowCase{"FullHd", Room(1920, 1080), 0, 1},
+        WindowCase{"Laptop", Room(1366, 768), 0, 1}, WindowCase{"Handheld", Room(1280, 800), 0, 1},
+        // Too small for the field: smoothed to 90 %.
+        WindowCase{"Vga", Room(640, 480), 0, 0.8}, WindowCase{"VgaAsked", Room(640, 480), 2, 0.8},
+        WindowCase{"WideAndLow", Room(800, 480), 0, 0.8},
+        WindowCase{"JustTooSmall", Room(799, 600), 0, 0.99},
+        WindowCase{"Svga", Room(800, 600), 0, 1},
+        // Asked for more than the screen holds: the most it holds.
+        WindowCase{"HandheldAskedTwo", Room(1280, 800), 2, 1},
+        WindowCase{"FullHdAskedTwo", Room(1920, 1080), 2, 2},
+        WindowCase{"FullHdAskedThree", Room(1920, 1080), 3, 2},
+        WindowCase{"UhdAskedOne", Room(3840, 2160), 1, 1},
+        // The window manager's frame and panels take their share.
+        WindowCase{"FullHdAskedTwoUnderATitleBar", Framed(1920, 1080), 2, 1},
+        WindowCase{"QhdUnderATitleBar", Framed(2560, 1440), 0, 2},
+        WindowCase{"QhdAskedThreeUnderATitleBar", Framed(2560, 1440), 3, 2},
+        WindowCase{"AboveADockOfTwoHundred", Framed(1920, 1000), 0, 1},
+        WindowCase{"AboveADockAskedTwo", Framed(1920, 1000), 2, 1},
+        WindowCase{"SvgaUnderATitleBar", Framed(800, 600), 0, 1},
+        WindowCase{"VgaUnderATitleBar", Framed(640, 480), 0, 0.8},
+        WindowCase{"TitleBarLeavesTooLittleForOne", Framed(800, 560), 0, 0.93},
+        WindowCase{"TinyUnderATitleBar", Framed(320, 240), 0, 0.39}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "actors/Geometry.h"
 #include "desktop/Pads.h"
 #include "desktop/PlayerKeys.h"
 #include "desktop/Settings.h"
@@ -209,6 +210,22 @@ TEST_F(PadPlayTest, StartPausesAndResumes)
     EXPECT_FALSE(switches.paused);
     StepFrames(2);
     EXPECT_GT(fFrame, frame);
+}
+
+TEST_F(PadPlayTest, APausedByStartSaysStartResumesIt)
+{
+    PlugAtStart();
+    StartWithStart();
+    Tap(kPadStart);
+    ASSERT_TRUE(switches.paused);
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, "Start - Resume", kFieldHeight / 2));
+    Tap(kPadStart);
+    SDL_Event p = KeyPress(SDLK_p);
+    SDL_PushEvent(&p);
+    StepFrame();
+    ASSERT_TRUE(switches.paused) << "P paused it again";
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, "P - Resume", kFieldHeight / 2))
+        << "a pause by key names the key";
 }
 
 TEST_F(PadPlayTest, BackHeldThenStartQuits)

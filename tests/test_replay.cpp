@@ -1,7 +1,11 @@
 // Replays: the file format, the damaged files, the command line, and the
 // recording a session leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -9,8 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "desktop/HighScore.h"
 #include "desktop/Options.h"
@@ -282,24 +289,163 @@ TEST_P(RecordingEndTest, TheSignalEndsTheGameAndTheRecordingIsWritten)
     EXPECT_EQ(replay.highScore, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RecordingEndTest, ::testing::Values(SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(Signals, RecordingEndTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == SIGTERM ? "Term" : "Int";
+                             return std::string(sigabbrev_np(info.param));
                          });
 
-TEST(RecordingEnd, AFolderThatCannotHoldTheFileIsRefusedBeforePlay)
+// A place --record must not write: what is there, and a part of the one line
+// that refuses it.
+struct RecordPlace {
+    const char* name;
+    // Lays the place out in the folder; returns the path to give --record.
+    std::function<std::string(std::vector<int>* heldOpen)> make;
+    const char* says;
+    int whenRoot; // 1 only as root, 0 only as another user, -1 either
+};
+
+void PrintTo(const RecordPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
+
+// Even root may not rename a file over an immutable one; the file system may
+// not have the flag (false then).
+bool SetImmutable(const std::string& path, bool immutable)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    const bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
+                      ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0)
+        close(fd);
+    return set;
+}
+
+std::string Linked(const std::string& link, const std::string& target)
+{
+    EXPECT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+    return link;
+}
+
+// clang-format off
+const RecordPlace kRefusedPlaces[] = {
+    {"NoSuchFolder", [](std::vector<int>*) { return std::string("/no/such/folder/run.rjr"); },
+     "No such file or directory", -1},
+    {"Folder", [](std::vector<int>*) { mkdir("taken.rjr", 0755); return std::string("taken.rjr"); },
+     "it is a folder", -1},
+    {"Fifo", [](std::vector<int>*) { mkfifo("run.fifo", 0644); return std::string("run.fifo"); },
+     "it is a FIFO", -1},
+    {"DeviceNode", [](std::vector<int>*) {
+         EXPECT_EQ(mknod("null", S_IFCHR | 0666, makedev(1, 3)), 0);
+         return std::string("null");
+     }, "it is a device", 1},
+    {"LinkToAFifo", [](std::vector<int>*) { mkfifo("run.fifo", 0644); return Linked("run.rjr", "run.fifo"); },
+     "it is a FIFO", -1},
+    {"LinkToADevice", [](std::vector<int>*) { return Linked("run.rjr", "/dev/null"); }, "it is a device", -1},
+    {"LinkToAFolder", [](std::vector<int>*) { mkdir("runs", 0755); return Linked("run.rjr", "runs"); },
+     "it is a folder", -1},
+    {"LinkLoop", [](std::vector<int>*) { return Linked("run.rjr", "run.rjr"); },
+     "Too many levels of symbolic links", -1},
+    {"PipeAsDevFd", [](std::vector<int>* heldOpen) {
+         int ends[2];
+         EXPECT_EQ(pipe(ends), 0);
+         heldOpen->assign(ends, ends + 2);
+         return "/dev/fd/" + std::to_string(ends[1]);
+     }, "it is a FIFO", -1},
+    {"ImmutableFile", [](std::vector<int>*) {
+         WriteFile("run.rjr", "an older run");
+         if (!SetImmutable("run.rjr", true))
+             return std::string();
+         return std::string("run.rjr");
+     }, "Operation not permitted", 1},
+    {"FolderClosedToThePlayer", [](std::vector<int>*) {
+         mkdir("closed", 0555);
+         return std::string("closed/run.rjr");
+     }, "Permission denied", 0},
+};
+// clang-format on
+
+class RecordPlaceTest : public ::testing::TestWithParam<RecordPlace> {};
+
+// What is at a path, and through its links: a place left as it was keeps both.
+std::vector<long long> PlaceIdentity(const std::string& path)
+{
+    struct stat own {
+    }, named{};
+    const int owned = lstat(path.c_str(), &own);
+    const int found = stat(path.c_str(), &named);
+    return {owned, static_cast<long long>(own.st_ino),   own.st_mode,
+            found, static_cast<long long>(named.st_ino), named.st_mode};
+}
+
+TEST_P(RecordPlaceTest, IsRefusedBeforeTheFirstFrameAndLeftAsItWas)
+{
+    const RecordPlace& place = GetParam();
+    if (place.whenRoot >= 0 && place.whenRoot != (geteuid() == 0))
+        GTEST_SKIP() << (place.whenRoot ? "needs root for mknod" : "root may write anywhere");
+    GameFolder folder;
+    std::vector<int> heldOpen;
+    const std::string path = place.make(&heldOpen);
+    if (path.empty())
+        GTEST_SKIP() << "this file system has no immutable files";
+    const std::vector<long long> before = PlaceIdentity(path);
+    ProcessResult run;
+    EXPECT_FALSE(ReachesFirstFrame({ROCKJAW_BINARY, "--record", path}, folder.path, 20, &run))
+        << "the whole session played before the recording is lost";
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors.rfind("rockjaw: cannot record to \"" + path + "\": ", 0), 0u)
+        << run.errors;
+    EXPECT_NE(run.errors.find(place.says), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_EQ(PlaceIdentity(path), before);
+    for (const int fd : heldOpen)
+        close(fd);
+    chmod("closed", 0755);
+    SetImmutable(path, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, RecordPlaceTest, ::testing::ValuesIn(kRefusedPlaces),
+                         [](const ::testing::TestParamInfo<RecordPlace>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The names in a folder but the test's own marks (".stderr", ".first-flip").
+std::vector<std::string> FolderListing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string()[0] != '.')
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RecordingEnd, ALinkIsWrittenThroughAtTheEndAndTheFileUntouchedBefore)
 {
     GameFolder folder;
-    mkdir("taken.rjr", 0755);
-    for (const char* file : {"/no/such/folder/run.rjr", "taken.rjr"}) {
-        const ProcessResult run = RunProgram({ROCKJAW_BINARY, "--record", file}, folder.path, 10);
-        ASSERT_TRUE(run.exited) << file;
-        EXPECT_EQ(run.status, 1) << file;
-        EXPECT_EQ(run.errors.rfind(std::string("rockjaw: cannot record to \"") + file + "\": ", 0),
-                  0u)
-            << run.errors;
-        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-    }
+    mkdir("runs", 0755);
+    WriteFile("runs/mine.rjr", "an older run");
+    Linked("run.rjr", "runs/mine.rjr");
+    const std::vector<std::string> runs = FolderListing("runs");
+    const std::vector<std::string> here = FolderListing(".");
+    const pid_t child = StartWatchedProgram({ROCKJAW_BINARY, "--record", "run.rjr"}, folder.path);
+    ProcessResult run;
+    ASSERT_TRUE(AwaitFirstFrame(child, folder.path, 20, &run)) << run.errors;
+    EXPECT_EQ(ReadFile("runs/mine.rjr"), "an older run") << "the start-up check changed nothing";
+    EXPECT_EQ(FolderListing("runs"), runs) << "and left nothing beside it";
+    EXPECT_EQ(FolderListing("."), here) << "nor beside the link";
+    kill(child, SIGTERM);
+    run = AwaitProgram(child, folder.path + "/.stderr", 10);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    struct stat link {};
+    ASSERT_EQ(lstat("run.rjr", &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays";
+    Replay replay;
+    EXPECT_EQ(ReadReplayFile("runs/mine.rjr", &replay), "") << "the file it names is the replay";
 }
 
 struct ReplayOptionCase {

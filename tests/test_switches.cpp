@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "actors/Geometry.h"
 #include "desktop/SDL_main.h"
+#include "desktop/Settings.h"
 #include "shared/Switches.h"
 #include "support/Events.h"
 #include "support/Pictures.h"
@@ -120,6 +122,61 @@ TEST_F(SwitchesTest, PausedScreenIsTheWorldDimmedWithTheWayBack)
     EXPECT_GT(bright, 100) << "PAUSED and P - Resume";
 }
 
+// The paused screen names what resumes the game as the player has it.
+struct ResumeCase {
+    const char* name;
+    SDLKey pauseKey; // as the settings bind it
+    SDL_Event pausing;
+    const char* line;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ResumeLineTest : public SwitchesTest, public ::testing::WithParamInterface<ResumeCase> {
+protected:
+    void TearDown() override
+    {
+        settings = Settings();
+        UseSettingsSwitchKeys();
+        SwitchesTest::TearDown();
+    }
+};
+
+TEST_P(ResumeLineTest, NamesTheKeyThatResumes)
+{
+    const ResumeCase& c = GetParam();
+    settings.keys[kPauseAction] = c.pauseKey;
+    UseSettingsSwitchKeys();
+    GoTo(kPlayingScreen);
+    Push(c.pausing);
+    StepFrame();
+    ASSERT_EQ(switches.paused, 1);
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, c.line, kFieldHeight / 2));
+    StepFrame();
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, c.line, kFieldHeight / 2)) << "and keeps it";
+    if (c.pauseKey != SDLK_p) {
+        Push(KeyPress(SDLK_p));
+        StepFrame();
+        EXPECT_EQ(switches.paused, 1) << "P is no pause key now";
+    }
+    Push(KeyPress(c.pauseKey));
+    StepFrame();
+    EXPECT_EQ(switches.paused, 0) << "the key named resumes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ResumeLineTest,
+    ::testing::Values(
+        ResumeCase{"P", SDLK_p, KeyPress(SDLK_p), "P - Resume"},
+        ResumeCase{"ReboundToSpace", SDLK_SPACE, KeyPress(SDLK_SPACE), "Space - Resume"},
+        ResumeCase{"PauseKeyNamesTheBoundOne", SDLK_SPACE, KeyPress(SDLK_PAUSE), "Space - Resume"},
+        ResumeCase{"FocusLostWithAKeyOfTwoWords", SDLK_RSHIFT, FocusChange(SDL_APPINPUTFOCUS, 0),
+                   "Right shift - Resume"}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
 struct PauseCase {
     const char* name;
     SDL_Event event;
@@ -222,6 +279,25 @@ TEST_P(HiddenWindowTest, AMinimizedWindowDrawsNothingAndHoldsTheWorldUntilShown)
 
 INSTANTIATE_TEST_SUITE_P(Screens, HiddenWindowTest,
                          ::testing::Values(kTitleScreen, kGameOverScreen, kPlayingScreen));
+
+// The loop then waits for the next event: the frame that takes the window's
+// showing must show the paused screen itself.
+TEST_F(SwitchesTest, APausedGameShownAgainIsShownInTheFrameThatSeesIt)
+{
+    GoTo(kPlayingScreen);
+    Push(KeyPress(SDLK_p));
+    StepFrame();
+    Push(FocusChange(SDL_APPACTIVE, 0));
+    StepFrame();
+    SDL_FillRect(Engine()->screen, nullptr, 0); // what a hidden fullscreen window keeps
+    const long flips = Flips();
+    Push(FocusChange(SDL_APPACTIVE, 1));
+    Push(FocusChange(SDL_APPINPUTFOCUS, 1));
+    StepFrame();
+    EXPECT_EQ(Flips(), flips + 1);
+    EXPECT_TRUE(ShowsCentredLine(Engine()->screen, "P - Resume", kFieldHeight / 2));
+    EXPECT_EQ(switches.paused, 1);
+}
 
 TEST_F(SwitchesTest, WaitWhilePausedWaitsForAnEventAndReturnsOnIt)
 {

@@ -2,7 +2,8 @@
 # The real game on today's screens, in private X servers with openbox as the
 # window manager: the window sized to the screen (1366x768 and 3840x2160), a
 # picture scaled without blending, F11 to fullscreen with the picture
-# letterboxed and back, the pause when another window takes the focus, and P.
+# letterboxed and back, the pause when another window takes the focus, and P;
+# a paused game minimized and restored, in a window and in fullscreen.
 # Usage: run_desktop_e2e.sh GAME_FOLDER [FAILURE_FOLDER]
 set -u -o pipefail
 shopt -s nullglob
@@ -123,6 +124,32 @@ check_pause_on_focus_loss() {
     OTHER_PID=""
 }
 
+# The window's picture cut to the field (WxH+X+Y of the window).
+shot_field() {
+    shot "$1" && convert "$XG_DIR/$1.ppm" -crop "$2" +repage "$XG_DIR/$1.ppm"
+}
+
+paused_field() {
+    shot_field "$1" "$2" && paused_shown "$1"
+}
+
+iconic() {
+    xprop -id "$XG_WIN" WM_STATE | grep -q Iconic
+}
+
+# Minimized and shown again, a paused game shows its paused screen (the field
+# at $2 of the window) by itself, with no key pressed.
+check_restored() {
+    xdotool windowminimize --sync "$XG_WIN"
+    xg_poll 10 iconic || fail "the $1 window minimized"
+    # Left minimized for a moment, as a player's window is: restored at once,
+    # the game would take both changes in one frame and never see itself hidden.
+    sleep 1
+    xdotool windowactivate --sync "$XG_WIN"
+    xg_poll 10 paused_field "restored-$1" "$2" ||
+        fail "the paused screen back when the $1 window is restored (restored-$1.png)"
+}
+
 # The field fills the screen's height, centred between two black bars.
 letterboxed() {
     local counts edge=$((8 * 2160))
@@ -138,6 +165,19 @@ start_game 1x
 check_window_size 720x540 "on a 1366x768 screen"
 start_playing
 check_pause_on_focus_loss
+xg_quit_game
+start_game 1x
+start_playing
+xdotool key p
+xdotool key F11
+check_window_size 1366x768 "after F11"
+FULLSCREEN_FIELD=720x540+323+114
+xg_poll 10 paused_field paused-fullscreen $FULLSCREEN_FIELD ||
+    fail "P to pause the game, in fullscreen (paused-fullscreen.png)"
+check_restored fullscreen $FULLSCREEN_FIELD
+xdotool key F11
+check_window_size 720x540 "after F11 again"
+check_restored window $FIELD
 xg_quit_game
 xg_end "$XG_OPENBOX_PID"
 xg_end "$XG_XVFB_PID"

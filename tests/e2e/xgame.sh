@@ -73,10 +73,15 @@ xg_start_game() {
 }
 
 # Starts openbox as the window manager: fullscreen and focus changes need one.
+# It is ready once it names its theme on the root window, at the end of its
+# start-up: a window mapped earlier, once it had claimed the screen
+# (_NET_SUPPORTING_WM_CHECK) but while it was still loading its theme (seconds
+# on a fresh, busy system), was never managed, and the game waited for ever for
+# its window to show.
 xg_start_openbox() {
     openbox --sm-disable >"$XG_DIR/openbox.log" 2>&1 &
     XG_OPENBOX_PID=$!
-    xg_poll 15 eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    xg_poll 30 eval 'xprop -root _OB_THEME | grep -q "="'
 }
 
 # The game window's size as WxH.
@@ -174,8 +179,12 @@ xg_quit_game() {
     ((status == 0)) || xg_fail "exit status 0 after Esc, got $status"
 }
 
+# Ends a process we started; one that does not end within ten seconds (a game
+# still waiting for its window, which SDL's SIGTERM reaches only in the frame
+# loop) is killed.
 xg_end() {
     if [ -n "$1" ] && kill "$1" 2>/dev/null; then
+        xg_poll 10 eval "! kill -0 $1 2>/dev/null" || kill -9 "$1" 2>/dev/null
         wait "$1" 2>/dev/null
     fi
 }

@@ -1,30 +1,31 @@
 #include "ScratchFile.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
-static std::string ScratchPath(const char* name)
+static void Fail(const char* what)
 {
-    const char* folder = std::getenv("TMPDIR");
-    if (!folder || folder[0] != '/')
-        folder = "/tmp";
-    return std::string(folder) + "/rockjaw-" + name + "-" + std::to_string(getpid());
+    std::perror(what);
+    std::abort();
 }
 
 std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size)
 {
-    const std::string path = ScratchPath(name);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::perror(path.c_str());
-        std::abort();
+    static std::map<std::string, int> files;
+    int& fd = files[name];
+    if (fd == 0 && (fd = memfd_create(name, MFD_CLOEXEC)) < 0)
+        Fail("memfd_create");
+    if (ftruncate(fd, 0) != 0)
+        Fail("ftruncate");
+    for (size_t done = 0; done < size;) {
+        const ssize_t written = pwrite(fd, data + done, size - done, done);
+        if (written <= 0)
+            Fail("pwrite");
+        done += written;
     }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written) {
-        std::perror(path.c_str());
-        std::abort();
-    }
-    return path;
+    return "/proc/self/fd/" + std::to_string(fd);
 }

@@ -1,6 +1,7 @@
-// libFuzzer target: the settings reader on any bytes a file might hold. It
-// never fails on them, says what is wrong in one line, gives the defaults for
-// a damaged text, and what it read is written back and read again unchanged.
+// libFuzzer target: the settings reader and the in-place save on any bytes a
+// file might hold. The reader never fails on them and says what is wrong in
+// one line; what a new file holds reads back unchanged; and a value saved into
+// any text reads back as saved, with every other setting as the text had it.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,16 +11,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::string problem;
-    const Settings read = ParseSettings(text, &problem);
-    if (problem.find('\n') != std::string::npos)
+    const SettingsRead read = ParseSettings(text);
+    if (read.problem.find('\n') != std::string::npos)
         std::abort();
-    const std::string written = FormatSettings(read);
-    if (problem.find("playing with the defaults") != std::string::npos &&
-        written != FormatSettings(Settings()))
+    const std::string written = FormatSettings(read.settings);
+    const SettingsRead again = ParseSettings(written);
+    if (FormatSettings(again.settings) != written || !again.problem.empty())
         std::abort();
-    std::string again;
-    if (FormatSettings(ParseSettings(written, &again)) != written || !again.empty())
+    Settings expected = read.settings;
+    expected.muted = !read.settings.muted;
+    const std::string saved = WithSetting(text, "sound", SoundValue(expected.muted));
+    if (FormatSettings(ParseSettings(saved).settings) != FormatSettings(expected))
         std::abort();
     return 0;
 }

@@ -3,7 +3,8 @@
 # as written, under sh (dash on Debian, which ends a script on a shift past
 # the end), and the one scripts/test.sh runs. A stand-in cmake records its
 # calls: each command must get through the set-up to cmake's configure and
-# build of the folder it names, and succeed.
+# build of the folder it names, and succeed; a stand-in npm, that a test
+# build installs the browser test's packages into its folder.
 # Usage: build_commands.sh SOURCE_FOLDER
 set -eu
 
@@ -12,13 +13,19 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/rockjaw-commands.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 
-mkdir "$scratch/bin" "$scratch/tree"
+mkdir -p "$scratch/bin" "$scratch/tree/tests/web"
 cp -r "$source/scripts" "$scratch/tree/"
+cp "$source/tests/web/package.json" "$source/tests/web/package-lock.json" "$scratch/tree/tests/web/"
 cat >"$scratch/bin/cmake" <<'STANDIN'
 #!/bin/sh
 echo "cmake $*" >>"$CMAKE_CALLS"
 STANDIN
-chmod +x "$scratch/bin/cmake"
+cat >"$scratch/bin/npm" <<'STANDIN'
+#!/bin/sh
+echo "npm $* in $PWD" >>"$CMAKE_CALLS"
+mkdir -p node_modules
+STANDIN
+chmod +x "$scratch/bin/cmake" "$scratch/bin/npm"
 
 # The indented (code) lines of the documents that run build.sh, without
 # their comments.
@@ -55,6 +62,10 @@ for command in $commands; do
 done
 IFS=$spaces
 check "$test_command" build-sanitize
+grep -q "^npm ci .* in $scratch/tree/build-sanitize/tests/web$" "$scratch/calls" || {
+    echo "FAIL: a test build to install the browser test's packages, got: $(cat "$scratch/calls")" >&2
+    failures=$((failures + 1))
+}
 grep -q "DROCKJAW_SANITIZE=ON" "$scratch/calls" || {
     echo "FAIL: the options after the folder handed to cmake, got: $(cat "$scratch/calls")" >&2
     failures=$((failures + 1))

@@ -2,8 +2,12 @@
 // start-up, once, in a folder of its own that holds the game's files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "desktop/HighScore.h"
 #include "desktop/Pads.h"
@@ -26,6 +30,22 @@ public:
     std::unique_ptr<GameFolder> folder;
 };
 
+// ctest counts a program that ends so as skipped (SKIP_RETURN_CODE).
+const int kSkipped = 77;
+
+// Every test works in a folder of its own: without one, nothing can run.
+bool CanMakeTestFolders()
+{
+    std::string problem;
+    const std::string folder = MakeTestFolder(TemporaryFolder(), &problem);
+    if (folder.empty()) {
+        std::fprintf(stderr, "rockjaw_tests: %s; skipping every test\n", problem.c_str());
+        return false;
+    }
+    rmdir(folder.c_str());
+    return true;
+}
+
 } // namespace
 
 int HighScoreAtStartUp()
@@ -41,6 +61,8 @@ int main(int argc, char** argv)
     // The dummy display's window never has the focus a pad's input needs.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!CanMakeTestFolders())
+        return kSkipped;
     ::testing::AddGlobalTestEnvironment(new StartedGame);
     return RUN_ALL_TESTS();
 }

@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
+#include "actors/Geometry.h"
 #include "desktop/HighScore.h"
 #include "desktop/SDL_main.h"
 #include "support/Spies.h"
@@ -100,10 +104,31 @@ void StepFrames(int count)
         StepFrame();
 }
 
-GameFolder::GameFolder(Files files, const std::string& parent)
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && folder[0] == '/' ? folder : "/tmp";
+}
+
+std::string MakeTestFolder(const std::string& parent, std::string* problem)
 {
     std::string pattern = parent + "/rockjaw-test-XXXXXX";
-    path = mkdtemp(&pattern[0]);
+    if (mkdtemp(&pattern[0]))
+        return pattern;
+    *problem = "cannot make a folder for the tests in " + parent + ": " + std::strerror(errno);
+    return "";
+}
+
+// In the parent asked for where it can be had (a /dev/shm the user may not
+// write is no reason to stop), else in the temporary folder.
+GameFolder::GameFolder(Files files, const std::string& parent)
+{
+    std::string problem;
+    path = parent.empty() ? "" : MakeTestFolder(parent, &problem);
+    if (path.empty())
+        path = MakeTestFolder(TemporaryFolder(), &problem);
+    if (path.empty())
+        throw std::runtime_error(problem);
     const fs::path game(ROCKJAW_GAME_DIR);
     if (files == Copied) {
         fs::copy(game / "data", fs::path(path) / "data");
@@ -153,4 +178,33 @@ void WorldTest::SetUp()
     SDL_Event pending;
     while (SDL_PollEvent(&pending)) {
     }
+}
+
+// Brighter than any pixel of the world dimmed to half; the font's ink is.
+static bool IsBright(Uint32 rgb)
+{
+    return (rgb >> 16 & 0xFF) > 0x80 || (rgb >> 8 & 0xFF) > 0x80 || (rgb & 0xFF) > 0x80;
+}
+
+::testing::AssertionResult ShowsCentredLine(SDL_Surface* screen, const std::string& text, int y)
+{
+    static GameEngine alone; // the text drawn by itself on black
+    if (!alone.screen)
+        alone.screen = SDL_CreateRGBSurface(SDL_SWSURFACE, kFieldWidth, kFieldHeight, 32, 0xFF0000,
+                                            0xFF00, 0xFF, 0);
+    alone.font = engine.font;
+    SDL_FillRect(alone.screen, nullptr, 0);
+    const int width = kPenAdvance * static_cast<int>(text.size()) + (kGlyphSize - kPenAdvance);
+    alone.DText(text.c_str(), (kFieldWidth - width) / 2 - kPenAdvance, y, 0);
+    long lit = 0, differing = 0;
+    for (int row = y; row < y + kGlyphSize; ++row)
+        for (int x = 0; x < kFieldWidth; ++x) {
+            const bool wanted = IsBright(RgbAt(alone.screen, x, row));
+            lit += wanted;
+            differing += wanted != IsBright(RgbAt(screen, x, row));
+        }
+    if (lit > 0 && differing == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " of the pixels in the rows from " << y
+                                         << " differ from \"" << text << "\" centred";
 }

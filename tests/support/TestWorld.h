@@ -40,12 +40,22 @@ void ReleaseAllKeys();
 int StepFrame();
 void StepFrames(int count);
 
+// The folder the tests make theirs in: TMPDIR when it is an absolute path,
+// else /tmp.
+std::string TemporaryFolder();
+
+// Makes a fresh folder in the parent; "" and the one line that says why not in
+// *problem when it cannot.
+std::string MakeTestFolder(const std::string& parent, std::string* problem);
+
 // A fresh working folder holding the game's files (links to the built ones, or
-// copies that a test may spoil), entered for the test's life.
+// copies that a test may spoil), entered for the test's life; in `parent`
+// where it can be made there, else in the temporary folder. A folder that
+// cannot be made anywhere is an exception naming why, which fails the test.
 class GameFolder {
 public:
     enum Files { Linked, Copied };
-    explicit GameFolder(Files files = Linked, const std::string& parent = "/tmp");
+    explicit GameFolder(Files files = Linked, const std::string& parent = "");
     ~GameFolder();
     std::string path;
 
@@ -55,6 +65,10 @@ private:
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+
+// True when the row of text at y shows, bright over a dimmed world, exactly
+// `text` centred on the field (as the paused screen writes its lines).
+::testing::AssertionResult ShowsCentredLine(SDL_Surface* screen, const std::string& text, int y);
 
 // The pixel's colour as 0xRRGGBB.
 Uint32 RgbAt(SDL_Surface* surface, int x, int y);

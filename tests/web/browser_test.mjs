@@ -14,10 +14,10 @@
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { PageServer } from './serve.mjs';
+import { desktopDrawing, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, pixelList } from './page_tools.mjs';
 
 const [webFolder, framesTool, gameFolder, workFolder, archiveArgument, serverProgram, browserName] =
     process.argv.slice(2);
@@ -27,13 +27,10 @@ const goldenReplay = path.join(archive, 'one-minute.rjr');
 const kSeed = 20261213;
 const kOtherSeed = 1; // a page that plays a replay deals the replay's seed, not its own
 const kPlayFrames = 600; // ten seconds of play: the test reads one of its first frames
-const kDeadlineMs = 60000;
 const kBrowsers = {
     chromium: {
-        executablePath: '/usr/bin/chromium',
-        args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-               '--disable-background-networking', '--disable-component-update', '--disable-sync',
-               '--autoplay-policy=no-user-gesture-required'],
+        executablePath: kChromium,
+        args: kChromiumArgs,
     },
     firefox: {
         browser: 'firefox',
@@ -42,10 +39,7 @@ const kBrowsers = {
     },
 };
 
-function desktop(...args) {
-    return execFileSync(framesTool, [gameFolder, ...args.map(String)],
-                        { encoding: 'utf8', maxBuffer: 256 << 20 });
-}
+const desktop = desktopDrawing(framesTool, gameFolder);
 
 // The desktop game's --timedemo of a replay file: its score and high score.
 function desktopTimedemo(file) {
@@ -65,16 +59,6 @@ function desktopRefusal(file) {
         return /^rockjaw: cannot play "[^"]*": (.*)$/m.exec(String(fault.stderr))[1];
     }
     throw new Error(`the desktop played ${file}`);
-}
-
-// "X Y RRGGBB" lines as a flat array x, y, rgb, ...
-function pixelList(text) {
-    const flat = [];
-    for (const line of text.trim().split('\n')) {
-        const [x, y, rgb] = line.split(' ');
-        flat.push(Number(x), Number(y), parseInt(rgb, 16));
-    }
-    return flat;
 }
 
 const frames = desktop('frames', kSeed, kPlayFrames).trim().split('\n');
@@ -101,7 +85,7 @@ const marks = {
 const server = new PageServer(serverProgram);
 const address = await server.start(webFolder);
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rockjaw-chromium-'));
+const profile = freshProfile(workFolder);
 const browser = await puppeteer.launch({ ...kBrowsers[browserName], headless: true, userDataDir: profile });
 
 let page;

@@ -9,16 +9,14 @@
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { freshProfile, kChromium, kChromiumArgs, kDeadlineMs } from './page_tools.mjs';
 
 const [webFolder, hallProgram, gameFolder, workFolder] = process.argv.slice(2);
 const kSeed = 20261213;
-const kDeadlineMs = 60000;
-const kChromium = '/usr/bin/chromium';
 
-const data = fs.mkdtempSync(path.join(os.tmpdir(), 'rockjaw-hall-web-'));
+const data = fs.mkdtempSync(path.join(workFolder, 'data-'));
 const hall = spawn(hallProgram, ['--listen', '127.0.0.1', '--port', '0', '--data', data,
                                  '--web', webFolder], { stdio: ['ignore', 'pipe', 'inherit'] });
 const address = await new Promise((found, failed) => {
@@ -32,14 +30,12 @@ const address = await new Promise((found, failed) => {
     hall.on('exit', (code) => failed(new Error(`the hall ended (${code}) before serving: ${said}`)));
 });
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rockjaw-chromium-'));
+const profile = freshProfile(workFolder);
 const browser = await puppeteer.launch({
     executablePath: kChromium,
     headless: true,
     userDataDir: profile,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--autoplay-policy=no-user-gesture-required'],
+    args: kChromiumArgs,
 });
 
 let page;

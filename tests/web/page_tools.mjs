@@ -2,9 +2,23 @@
 // a look at the canvas, and waits for a state of the page.
 
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 
 export const kDeadlineMs = 60000;
+export const kChromium = '/usr/bin/chromium';
+export const kChromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                              '--disable-background-networking', '--disable-component-update',
+                              '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+
+// The browser's profile lives in the work folder, not in /tmp: a run that is
+// killed (ctest's time limit) leaves nothing behind there, and the next run
+// removes what one left here.
+export function freshProfile(workFolder) {
+    for (const old of fs.readdirSync(workFolder).filter((name) => name.startsWith('profile-')))
+        fs.rmSync(path.join(workFolder, old), { recursive: true, force: true });
+    return fs.mkdtempSync(path.join(workFolder, 'profile-'));
+}
 
 // What desktop_frames draws (see its header), run in the desktop game folder.
 export function desktopDrawing(framesTool, gameFolder) {

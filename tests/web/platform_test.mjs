@@ -9,13 +9,12 @@
 
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { PageServer } from './serve.mjs';
 import {
-    animationFrames, bestRunKeys, desktopDrawing, desktopFrames, pixelList, runCheck, waitForCanvas,
-    waitForPage,
+    animationFrames, bestRunKeys, desktopDrawing, desktopFrames, freshProfile, kChromium, kChromiumArgs,
+    pixelList, runCheck, waitForCanvas, waitForPage,
 } from './page_tools.mjs';
 
 const [siteFolder, framesTool, gameFolder, workFolder, serverProgram, publishScript, workerSource] =
@@ -23,7 +22,6 @@ const [siteFolder, framesTool, gameFolder, workFolder, serverProgram, publishScr
 const kSeed = 20261213;
 const kPlayFrames = 600;
 const kFirstVisitBudget = 750 * 1000; // bytes
-const kChromium = '/usr/bin/chromium';
 const kPhone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const kPhoneSideways = { ...kPhone, width: 844, height: 390, isLandscape: true };
 const kLaptop = { width: 1366, height: 768 };
@@ -47,16 +45,14 @@ fs.mkdirSync(screens, { recursive: true });
 
 const server = new PageServer(serverProgram);
 const address = await server.start(siteFolder);
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rockjaw-chromium-'));
+const profile = freshProfile(workFolder);
 const browser = await puppeteer.launch({
     executablePath: kChromium,
     headless: true,
     userDataDir: profile,
     // Touches make gestures (a pinch zooms, a swipe scrolls) as on a phone
     // only with the flag that lets the protocol's touches do so.
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--autoplay-policy=no-user-gesture-required', '--enable-gpu-benchmarking'],
+    args: [...kChromiumArgs, '--enable-gpu-benchmarking'],
 });
 let failures = 0;
 const pagesOpen = [];

@@ -1,35 +1,40 @@
 #!/bin/sh
-# The browser build in a headless browser, driven by puppeteer-core
-# (installed here by npm ci from the lock file): through the DevTools
-# protocol in Chromium, WebDriver BiDi in Firefox.
-# Arguments: the test (browser or platform), the browser build's folder,
-# desktop_frames, the desktop game folder (its rockjaw plays the replays), a
-# folder of this build to work in, and for the browser test the browser
-# (chromium or firefox).
+# The browser build in a headless browser, driven by puppeteer-core (installed
+# in the work folder from the lock file by scripts/build.sh test, so that the
+# tests need no registry): through the DevTools protocol in Chromium, WebDriver
+# BiDi in Firefox.
+# Arguments: the test (browser, platform or hall), the browser build's folder,
+# the tool it needs (desktop_frames; rockjaw-hall for the hall), the desktop
+# game folder (its rockjaw plays the replays), the folder of this build the
+# packages are in, and for the browser test the browser (chromium or firefox).
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 source="$(cd "$here/../.." && pwd)"
-test="$1" web="$2/publish" frames="$3" game="$4" work="$5"
-mkdir -p "$work"
-cp "$here/package.json" "$here/package-lock.json" "$work/"
+test="$1" web="$2/publish" tool="$3" game="$4" work="$5"
 if ! cmp -s "$here/package-lock.json" "$work/node_modules/.package-lock.json.used" 2>/dev/null; then
-    (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
-    cp "$here/package-lock.json" "$work/node_modules/.package-lock.json.used"
+    echo "FAIL: the browser tests' npm packages of $here/package-lock.json are not in $work: ./scripts/build.sh test installs them" >&2
+    exit 1
 fi
-for script in browser_test.mjs platform_test.mjs page_tools.mjs serve.mjs; do
+for script in browser_test.mjs platform_test.mjs hall_browser_test.mjs page_tools.mjs serve.mjs; do
     cp "$here/$script" "$work/"
 done
 case "$test" in
 browser)
-    exec node "$work/browser_test.mjs" "$web" "$frames" "$game" "$work/$6" "$here/../replays" \
+    mkdir -p "$work/$6"
+    exec node "$work/browser_test.mjs" "$web" "$tool" "$game" "$work/$6" "$here/../replays" \
         "$source/web/serve.py" "$6"
     ;;
 platform)
-    exec node "$work/platform_test.mjs" "$web" "$frames" "$game" "$work/platform" \
+    mkdir -p "$work/platform"
+    exec node "$work/platform_test.mjs" "$web" "$tool" "$game" "$work/platform" \
         "$source/web/serve.py" "$source/web/Publish.cmake" "$source/web/sw.js"
     ;;
+hall)
+    mkdir -p "$work/hall"
+    exec node "$work/hall_browser_test.mjs" "$web" "$tool" "$game" "$work/hall"
+    ;;
 *)
-    echo "usage: $0 browser|platform WEB FRAMES GAME WORK [chromium|firefox]" >&2
+    echo "usage: $0 browser|platform|hall WEB TOOL GAME WORK [chromium|firefox]" >&2
     exit 2
     ;;
 esac
