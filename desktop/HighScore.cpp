@@ -33,8 +33,8 @@ static const std::chrono::milliseconds kRetryPeriod(250);
 static const std::chrono::milliseconds kExitWait(2000);
 static const std::chrono::milliseconds kExitLook(10);
 
-static int writeFailureReported = 0;
-static int bestRunFailureReported = 0;
+static SaidOnce writeFailure;
+static SaidOnce bestRunFailure;
 
 // The file as the save last judged it: while the same file stays unchanged,
 // one stat tells the save that there is nothing to do.
@@ -161,17 +161,14 @@ void LoadHighScore(int* value)
     }
     ReadHighScore(HighScorePath(), value);
     seen.known = 0;
-    writeFailureReported = 0;
-    bestRunFailureReported = 0;
+    writeFailure = SaidOnce();
+    bestRunFailure = SaidOnce();
     pendingSave = PendingSave();
 }
 
 static void ReportWriteFailure()
 {
-    if (!writeFailureReported)
-        std::fprintf(stderr, "rockjaw: cannot save the high score to \"%s\": %s\n", HighScorePath(),
-                     std::strerror(errno));
-    writeFailureReported = 1;
+    writeFailure.Say("save the high score to", HighScorePath(), std::strerror(errno));
 }
 
 // What the stream the game once wrote with could open: a missing file in a
@@ -195,11 +192,8 @@ static int WriteStoredScore(const std::string& text)
 static void WriteBestRun(const std::string& bytes)
 {
     const std::string path = BestReplayPath();
-    if (WriteFileSafely(path.c_str(), bytes.data(), bytes.size()) || bestRunFailureReported)
-        return;
-    std::fprintf(stderr, "rockjaw: cannot keep the best run in \"%s\": %s\n", path.c_str(),
-                 std::strerror(errno));
-    bestRunFailureReported = 1;
+    if (!WriteFileSafely(path.c_str(), bytes.data(), bytes.size()))
+        bestRunFailure.Say("keep the best run in", path, std::strerror(errno));
 }
 
 static const ScoreStorage kFileStorage = {ReadStoredScore, WriteStoredScore, WriteBestRun};
@@ -210,7 +204,7 @@ enum StoreOutcome { kStored, kLockBusy, kStoreFailed };
 // or the lock was busy, or the write failed (errno says why).
 static StoreOutcome StoreHighScore(int value)
 {
-    MakeHighScoreFolder();
+    MakeFolderOf(HighScorePath());
     FolderLock lock(HighScorePath());
     if (lock.busy)
         return kLockBusy;
@@ -268,7 +262,7 @@ void FinishHighScore()
         AttemptSave(pendingSave.value);
     }
     // A failed write was said already, when it happened.
-    if (!pendingSave.pending || (!pendingSave.busy && writeFailureReported))
+    if (!pendingSave.pending || (!pendingSave.busy && writeFailure.said))
         return;
     const char* reason = pendingSave.busy ? "another copy of the game holds its folder"
                                           : std::strerror(pendingSave.error);

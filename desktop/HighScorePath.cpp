@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <system_error>
 
 #include "desktop/GameFolder.h"
@@ -33,12 +32,4 @@ void PlaceHighScore(int gameFolder)
 const char* HighScorePath()
 {
     return highScorePath.c_str();
-}
-
-void MakeHighScoreFolder()
-{
-    const std::filesystem::path folder = std::filesystem::path(highScorePath).parent_path();
-    std::error_code ignored;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ignored);
 }

@@ -22,8 +22,4 @@ void PlaceHighScore(int gameFolder);
 // PlaceHighScore chooses.
 const char* HighScorePath();
 
-// Makes the folders the high-score file lies in, if missing, with the user's
-// umask. Failures show when the file itself is written.
-void MakeHighScoreFolder();
-
 #endif

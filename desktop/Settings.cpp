@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -38,7 +37,7 @@ struct Store {
     std::string path;
     int fullscreen = 0;
     int muted = 0;
-    int failureReported = 0;
+    SaidOnce saveFailure;
 };
 static Store store;
 
@@ -362,10 +361,7 @@ static int FullscreenNow()
 
 static void ReportSaveFailure(const std::string& reason)
 {
-    if (!store.failureReported)
-        std::fprintf(stderr, "rockjaw: cannot save the settings to \"%s\": %s\n",
-                     store.path.c_str(), reason.c_str());
-    store.failureReported = 1;
+    store.saveFailure.Say("save the settings to", store.path, reason.c_str());
 }
 
 // Before the file is replaced: a file its owner could not read or write (mode
@@ -385,8 +381,7 @@ static void WriteSettingsText(const std::string& text)
     const std::string target = FollowLinks(store.path);
     if (target.empty())
         return ReportSaveFailure(std::strerror(errno));
-    std::error_code ignored;
-    std::filesystem::create_directories(FolderOf(target), ignored);
+    MakeFolderOf(target);
     LetOwnerReadAndWrite(target);
     if (!WriteFileSafely(target.c_str(), text.data(), text.size()))
         ReportSaveFailure(std::strerror(errno));

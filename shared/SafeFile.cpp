@@ -7,12 +7,26 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+void MakeFolderOf(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(FolderOf(path), ignored);
+}
+
+void SaidOnce::Say(const char* what, const std::string& path, const char* reason)
+{
+    if (!said)
+        std::fprintf(stderr, "rockjaw: cannot %s \"%s\": %s\n", what, path.c_str(), reason);
+    said = 1;
 }
 
 static bool WriteAll(int fd, const char* bytes, size_t length)

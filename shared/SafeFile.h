@@ -1,5 +1,5 @@
-#ifndef ROCKJAW_PLATFORM_SAFEFILE_H
-#define ROCKJAW_PLATFORM_SAFEFILE_H
+#ifndef ROCKJAW_SHARED_SAFEFILE_H
+#define ROCKJAW_SHARED_SAFEFILE_H
 
 #include <cstddef>
 #include <string>
@@ -9,6 +9,17 @@ const int kTemporarySuffix = 6;
 
 // The folder of a path, with its slash; "." for a bare name.
 std::string FolderOf(const std::string& path);
+
+// Makes the folders a file is to be written in, if missing, with the user's
+// umask. Failures show when the file itself is written.
+void MakeFolderOf(const std::string& path);
+
+// A save that fails is said on standard error once, however often it is
+// tried again: "rockjaw: cannot WHAT "PATH": REASON".
+struct SaidOnce {
+    int said = 0;
+    void Say(const char* what, const std::string& path, const char* reason);
+};
 
 // Makes the temporary file a write of the path starts with, beside it: named
 // as mkstemp would name it, but with the mode the umask leaves of 0666, as the

@@ -86,15 +86,22 @@
             box.width -= 2 * side;
             place(controls, safe.left, safe.top, width, height);
         }
-        // The bar and the help under the field, as tall as they are at its width.
-        bar.style.width = help.style.width = px(box.width);
-        box.height -= bar.offsetHeight + help.offsetHeight;
+        // Under the field, as tall as they are at its width: the bar, the
+        // study row while a replay is studied (web/study.js), the help.
+        var under = [bar, document.getElementById('study'), help].filter(Boolean);
+        under.forEach(function (line) {
+            line.style.width = px(box.width);
+            box.height -= line.offsetHeight;
+        });
         var size = fieldSize(Math.max(box.width, 1), Math.max(box.height, 1), ratio);
         var left = snap(box.left + (box.width - size.width) / 2, ratio);
         var top = snap(box.top + (box.height - size.height) / 2, ratio);
         placeCanvas(left, top, size.width, size.height, size.sharp);
-        place(bar, box.left, top + size.height);
-        place(help, box.left, top + size.height + bar.offsetHeight);
+        var lineTop = top + size.height;
+        under.forEach(function (line) {
+            place(line, box.left, lineTop);
+            lineTop += line.offsetHeight;
+        });
         // Where the field went, and for which page.
         Module.fieldShown = { left: left, top: top, width: size.width, height: size.height, sharp: size.sharp,
                               page: [window.innerWidth, window.innerHeight, ratio] };

@@ -75,7 +75,8 @@
         var style = document.createElement('style');
         style.textContent =
             '#study { display: flex; align-items: center; gap: 6px; height: ' + kRowHeight + 'px;' +
-            ' max-width: 100vw; font: 13px sans-serif; color: #ccc; }' +
+            ' max-width: 100vw; font: 13px sans-serif; color: #ccc; justify-content: center; }' +
+            'body.placed #study { position: fixed; }' +
             '#study button { font: inherit; color: #ccc; background: #222; border: 1px solid #555;' +
             ' border-radius: 3px; padding: 2px 7px; cursor: pointer; touch-action: manipulation; }' +
             '#study output { min-width: 3em; text-align: center; }';
@@ -114,7 +115,6 @@
             actions[key[0]]();
     }, true);
 
-    var baseBar = null;
     var shown = {};
     function show(element, field, text) {
         if (shown[field] !== text)
@@ -134,13 +134,8 @@
         if (watching && !row)
             build();
         if (row && watching !== !row.hidden) {
-            if (baseBar === null)
-                baseBar = getComputedStyle(document.body).getPropertyValue('--bar').trim();
             row.hidden = !watching;
-            if (watching)
-                document.body.style.setProperty('--bar', 'calc(' + baseBar + ' + ' + kRowHeight + 'px)');
-            else
-                document.body.style.removeProperty('--bar');
+            Module.placeField(); // the field makes room for the row, or takes it back
         }
         if (watching) {
             var frame = _WatchedFrame(), length = _WatchedLength();

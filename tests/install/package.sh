@@ -22,10 +22,8 @@ deb=$scratch/rockjaw_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "$(basename "$deb"), got: $(ls "$scratch")"
 
 # lintian leaves temporary files of its own in TMPDIR: in the scratch folder.
-TMPDIR=$scratch lintian --fail-on error,warning "$deb" 2>&1 |
-    grep -v '^running with root privileges' || true
-TMPDIR=$scratch lintian --fail-on error,warning "$deb" >/dev/null 2>&1 ||
-    fail "lintian to find no error or warning"
+TMPDIR=$scratch lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian to find no error or warning: $(grep -v '^running with root privileges' "$scratch/lintian.log")"
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | LC_ALL=C sort)
 [ "$files" = "$(cat "$here/layout.txt")" ] ||

@@ -17,7 +17,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { PageServer } from './serve.mjs';
-import { desktopDrawing, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, pixelList } from './page_tools.mjs';
+import {
+    desktopDrawing, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, look as lookAt, pixelList, runCheck,
+} from './page_tools.mjs';
 
 const [webFolder, framesTool, gameFolder, workFolder, archiveArgument, serverProgram, browserName] =
     process.argv.slice(2);
@@ -100,25 +102,8 @@ async function finish(code) {
 
 // What the canvas shows: the hash desktop_frames computes, and which of the
 // marks it holds every pixel of.
-async function look() {
-    return page.evaluate((marks) => {
-        const canvas = document.getElementById('canvas');
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        let hash = 2166136261;
-        for (let i = 0; i < data.length; i += 4)
-            for (let c = 0; c < 3; ++c)
-                hash = Math.imul(hash ^ data[i + c], 16777619) >>> 0;
-        const shows = {};
-        for (const [name, list] of Object.entries(marks)) {
-            shows[name] = true;
-            for (let i = 0; i < list.length && shows[name]; i += 3) {
-                const at = (list[i + 1] * canvas.width + list[i]) * 4;
-                const rgb = data[at] << 16 | data[at + 1] << 8 | data[at + 2];
-                shows[name] = rgb === list[i + 2];
-            }
-        }
-        return { hash, shows };
-    }, marks);
+function look() {
+    return lookAt(page, marks);
 }
 
 async function savePicture(name) {
@@ -191,14 +176,8 @@ async function noteText() {
 async function check(name, body, chromiumOnly = false) {
     if (chromiumOnly && browserName !== 'chromium')
         return;
-    const started = Date.now();
-    try {
-        await body();
-        console.log(`ok: ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-    } catch (fault) {
+    if (!await runCheck(name, body))
         ++failures;
-        console.log(`FAILED: ${name}: ${fault.message}`);
-    }
 }
 
 async function openPage(prepare, query = `?seed=${kSeed}`, context = browser) {
@@ -465,9 +444,10 @@ await check('a replay studied in the page: held, stepped, moved 10 s and paced b
     await waitForPage('the game', () => window.Module && Module.running);
     await offer(goldenReplay);
     await page.waitForFunction((after) => _WatchedFrame() > after, { timeout: kDeadlineMs }, kJumpFrames + 100);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     const held = await waitForPage('the replay held', () => _WatchHeld() && _WatchedFrame());
-    await waitForPage('the button to resume', () => document.querySelector('#study button[aria-label="Resume the replay"]'));
+    // A test true as a boolean: Firefox hands an element back as nothing.
+    await waitForPage('the button to resume', () => document.querySelector('#study button[aria-label="Resume the replay"]') !== null);
     const canvas = (await look()).hash;
     await waitForAnimationFrames(30);
     if (await frameShown() !== held || (await look()).hash !== canvas)

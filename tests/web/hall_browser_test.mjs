@@ -11,7 +11,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { freshProfile, kChromium, kChromiumArgs, kDeadlineMs } from './page_tools.mjs';
+import { freshProfile, kChromium, kChromiumArgs, kDeadlineMs, runCheck } from './page_tools.mjs';
 
 const [webFolder, hallProgram, gameFolder, workFolder] = process.argv.slice(2);
 const kSeed = 20261213;
@@ -50,14 +50,8 @@ async function finish(code) {
 }
 
 async function check(name, body) {
-    const started = Date.now();
-    try {
-        await body();
-        console.log(`ok: ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-    } catch (fault) {
+    if (!await runCheck(name, body))
         ++failures;
-        console.log(`FAILED: ${name}: ${fault.message}`);
-    }
 }
 
 async function waitForPage(what, test, ...args) {
