@@ -70,6 +70,14 @@ function fromCache(name, request) {
     });
 }
 
+// Loads the page again once the new build is the active one: a load that
+// came sooner would still be this worker's, half of it served from a cache
+// the new build is deleting. Nothing else is fetched meanwhile.
+var kLoadWhenTakenOver = '<!doctype html><link rel="icon" href="data:,"><script>' +
+    '(function look() { navigator.serviceWorker.getRegistration().then(function (kept) {' +
+    ' if (kept && !kept.waiting && kept.active && kept.active.state === "activated") location.reload();' +
+    ' else setTimeout(look, 20); }); })();</script>';
+
 // A load of the page while a newer build waits: when this is the only page
 // of the old one, the new build takes over and the page loads again, from it.
 function loadPage(request) {
@@ -80,8 +88,7 @@ function loadPage(request) {
         if (pages.length > 1)
             return fromCache('index.html', request);
         next.postMessage(kTakeOver);
-        return new Response('<!doctype html><link rel="icon" href="icon-32.png"><meta http-equiv="refresh" content="0">',
-                            { headers: { 'Content-Type': 'text/html' } });
+        return new Response(kLoadWhenTakenOver, { headers: { 'Content-Type': 'text/html' } });
     });
 }
 

@@ -423,7 +423,13 @@ await check('offline after one visit, within the budget; a new build takes over 
     if (old.page || old.program || !old.running)
         throw new Error(`while the new build waits the page runs ${JSON.stringify(old)}`);
     await page.reload();
-    await pageState(page, 'the new build running', () => window.Module && Module.running);
+    await pageState(page, 'the new build running', () => window.Module && Module.running).catch(async (fault) => {
+        const state = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((kept) => ({
+            page: window.pageBuild, program: window.Module && Module.programBuild,
+            active: kept && kept.active && kept.active.state, waiting: kept && kept.waiting && kept.waiting.state,
+            controlled: Boolean(navigator.serviceWorker.controller) }))).catch((lost) => lost.message);
+        throw new Error(`${fault.message}; the page and its workers: ${JSON.stringify(state)}`);
+    });
     const now = await page.evaluate(() => ({ page: window.pageBuild, program: Module.programBuild }));
     if (now.page !== 'B' || now.program !== 'B')
         throw new Error(`the next load runs the page of build ${now.page} and the program of build ${now.program}`);
