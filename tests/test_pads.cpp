@@ -294,6 +294,23 @@ TEST_F(PadPlayTest, TwoPadsPlayTogetherAndLosingOneLeavesTheOther)
     EXPECT_FALSE(switches.paused) << "the pad left resumes the game";
 }
 
+// SDL 1.2's old limit was eight: every pad plugged in plays, the last as
+// well as the first.
+TEST_F(PadPlayTest, EveryPadPlaysPastTheEighth)
+{
+    const int kPads = 10;
+    PlugAtStart();
+    std::vector<std::unique_ptr<VirtualPad>> more;
+    for (int i = 1; i < kPads; ++i)
+        more.push_back(std::make_unique<VirtualPad>());
+    OpenPads();
+    ASSERT_EQ(PadsOpen(), kPads);
+    StartWithStart();
+    more.back()->Hold(kPadSouth);
+    StepFrames(2);
+    EXPECT_NE(BoulderSet2.state, 0) << "the tenth pad's South";
+}
+
 // The title picture with its pad line, and the one without.
 TEST_F(PadPlayTest, TitleSaysAPadIsConnectedOnlyWhileOneIs)
 {
