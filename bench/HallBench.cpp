@@ -100,10 +100,10 @@ Submitted Submit(const std::vector<HallProcess*>& halls, const std::string& run,
             auto client = halls[t % halls.size()]->Client();
             for (int number = next++; number < from + count; number = next++) {
                 const std::string path = "/api/runs?name=" + prefix + std::to_string(number);
-                auto result = client->Post(path.c_str(), run, "application/octet-stream");
+                const HttpReply result = client->Post(path, run);
                 std::lock_guard<std::mutex> lock(mutex);
-                if (result && result->status == 201)
-                    submitted.ids.push_back(nlohmann::json::parse(result->body)["id"]);
+                if (result.status == 201)
+                    submitted.ids.push_back(nlohmann::json::parse(result.body)["id"]);
                 else
                     ++submitted.refused;
             }
@@ -129,13 +129,13 @@ void CheckTables(HallProcess& hall, const std::vector<int64_t>& ids)
     std::map<int64_t, int> seen;
     auto client = hall.Client();
     for (int64_t offset = 0;; offset += 100) {
-        auto result =
-            client->Get(("/api/tables/all?limit=100&offset=" + std::to_string(offset)).c_str());
-        if (!result || result->status != 200) {
+        const HttpReply result =
+            client->Get("/api/tables/all?limit=100&offset=" + std::to_string(offset));
+        if (result.status != 200) {
             std::printf("tables: could not be read\n");
             return;
         }
-        const auto page = nlohmann::json::parse(result->body)["runs"];
+        const auto page = nlohmann::json::parse(result.body)["runs"];
         if (page.empty())
             break;
         for (const auto& row : page)

@@ -14,7 +14,9 @@ enum OptionCode {
     kDatabase,
     kWeb,
     kTrustProxy,
-    kThreads,
+    kConnections,
+    kConnectionsPerAddress,
+    kClientSeconds,
     kRequests,
     kSubmissions
 };
@@ -28,7 +30,9 @@ static const option kLongOptions[] = {
     {"database", required_argument, nullptr, kDatabase},
     {"web", required_argument, nullptr, kWeb},
     {"trust-proxy", no_argument, nullptr, kTrustProxy},
-    {"threads", required_argument, nullptr, kThreads},
+    {"connections", required_argument, nullptr, kConnections},
+    {"connections-per-address", required_argument, nullptr, kConnectionsPerAddress},
+    {"client-seconds", required_argument, nullptr, kClientSeconds},
     {"requests-a-minute", required_argument, nullptr, kRequests},
     {"submissions-a-minute", required_argument, nullptr, kSubmissions},
     {nullptr, 0, nullptr, 0},
@@ -96,8 +100,15 @@ Config ReadConfig(int argc, char** argv)
         case kTrustProxy:
             config.trustProxy = true;
             break;
-        case kThreads:
-            ReadNumber("threads", optarg, 1, 1024, &config.threads, &config.error);
+        case kConnections:
+            ReadNumber("connections", optarg, 1, 1000000, &config.connections, &config.error);
+            break;
+        case kConnectionsPerAddress:
+            ReadNumber("connections-per-address", optarg, 1, 1000000, &config.connectionsPerAddress,
+                       &config.error);
+            break;
+        case kClientSeconds:
+            ReadNumber("client-seconds", optarg, 1, 3600, &config.clientSeconds, &config.error);
             break;
         case kRequests:
             ReadNumber("requests-a-minute", optarg, 1, 100000000, &config.requestsAMinute,
@@ -136,10 +147,15 @@ std::string HelpText()
            "                    ($XDG_DATA_HOME/rockjaw-hall, else ~/.local/share/rockjaw-hall)\n"
            "  --database URL    keep them in PostgreSQL instead (postgresql://USER@HOST/DB);\n"
            "                    also read from ROCKJAW_HALL_DATABASE\n"
-           "  --web DIR         serve the browser build in DIR under /play/\n"
+           "  --web DIR         serve the browser build published in DIR (build-web/publish)\n"
+           "                    under /play/\n"
            "  --trust-proxy     take the client's address from X-Forwarded-For (behind a\n"
            "                    reverse proxy only)\n"
-           "  --threads N       connections served at once (64)\n"
+           "  --connections N   connections open at once (16384, and at most what the\n"
+           "                    system's open-file limit leaves)\n"
+           "  --connections-per-address N  of them from one client address (128)\n"
+           "  --client-seconds N  time a client has to send a request's head (10), and\n"
+           "                    twice that for its body\n"
            "  --requests-a-minute N     requests each client address may make (600)\n"
            "  --submissions-a-minute N  runs each client address may submit (30)\n"
            "  --help, --version\n"

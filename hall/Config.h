@@ -13,7 +13,9 @@ struct Config {
     std::string database; // a postgresql:// address, in place of SQLite
     std::string web;      // the browser build's folder, served under /play
     bool trustProxy = false;
-    int threads = 64; // connections served at once
+    int connections = 16384;         // open at once, in all
+    int connectionsPerAddress = 128; // open at once from one address
+    int clientSeconds = 10;          // to send a request's head; twice that for its body
     int requestsAMinute = 600;
     int submissionsAMinute = 30;
     bool help = false;

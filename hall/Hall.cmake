@@ -1,20 +1,30 @@
 # The hall of fame: rockjaw-hall, an HTTP server on the same rules and shared
 # layer as the game, which proves each submitted run by playing it again.
-# Debian's libraries: cpp-httplib, nlohmann-json, SQLite, libpqxx, OpenSSL.
-# Playing needs none of them: without them the game builds, and says so.
-pkg_check_modules(HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
+# Debian's libraries: Boost (Beast and Asio), nlohmann-json, SQLite, libpqxx,
+# OpenSSL, ICU. Playing needs none of them: without them the game builds,
+# and says so.
+find_package(Boost 1.74 QUIET CONFIG)
 pkg_check_modules(SQLITE QUIET IMPORTED_TARGET sqlite3)
 pkg_check_modules(PQXX QUIET IMPORTED_TARGET libpqxx)
 pkg_check_modules(LIBCRYPTO QUIET IMPORTED_TARGET libcrypto)
+pkg_check_modules(ICU QUIET IMPORTED_TARGET icu-uc icu-i18n)
 find_package(nlohmann_json 3 QUIET)
-if(NOT (HTTPLIB_FOUND AND SQLITE_FOUND AND PQXX_FOUND AND LIBCRYPTO_FOUND AND nlohmann_json_FOUND))
+if(NOT (Boost_FOUND AND SQLITE_FOUND AND PQXX_FOUND AND LIBCRYPTO_FOUND AND ICU_FOUND
+        AND nlohmann_json_FOUND))
   message(STATUS "The hall's libraries not found (scripts/packages-hall.txt): building without rockjaw-hall")
   return()
 endif()
+find_package(Threads REQUIRED)
 
-# The page's script, served from the program itself.
-file(READ ${CMAKE_CURRENT_SOURCE_DIR}/hall/page.js ROCKJAW_HALL_PAGE_SCRIPT)
-configure_file(hall/PageScript.h.in ${CMAKE_BINARY_DIR}/generated/hall/PageScript.h @ONLY)
+# The page's script, served from the program itself: made again whenever
+# the script changes.
+set(ROCKJAW_HALL_PAGE_SCRIPT_HEADER ${CMAKE_BINARY_DIR}/generated/hall/PageScript.h)
+add_custom_command(OUTPUT ${ROCKJAW_HALL_PAGE_SCRIPT_HEADER}
+  COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/hall/page.js
+    -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/hall/PageScript.h.in
+    -DHEADER=${ROCKJAW_HALL_PAGE_SCRIPT_HEADER} -P ${CMAKE_CURRENT_SOURCE_DIR}/hall/Embed.cmake
+  DEPENDS hall/page.js hall/PageScript.h.in hall/Embed.cmake
+  COMMENT "Embedding the hall page's script")
 
 add_library(rockjaw_hall STATIC
   hall/Names.cpp
@@ -27,12 +37,21 @@ add_library(rockjaw_hall STATIC
   hall/SqliteStorage.cpp
   hall/PostgresStorage.cpp
   hall/Config.cpp
+  hall/Address.cpp
+  hall/Log.cpp
+  hall/Workers.cpp
+  hall/Cache.cpp
+  hall/Health.cpp
+  hall/WebFiles.cpp
+  hall/Routes.cpp
   hall/Server.cpp
+  ${ROCKJAW_HALL_PAGE_SCRIPT_HEADER}
 )
 rockjaw_layer(rockjaw_hall engine actors game shared hall)
 target_include_directories(rockjaw_hall PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(rockjaw_hall PUBLIC rockjaw_shared PkgConfig::HTTPLIB PkgConfig::SQLITE
-  PkgConfig::PQXX PkgConfig::LIBCRYPTO nlohmann_json::nlohmann_json)
+target_link_libraries(rockjaw_hall PUBLIC rockjaw_shared Boost::headers Threads::Threads
+  PkgConfig::SQLITE PkgConfig::PQXX PkgConfig::LIBCRYPTO PkgConfig::ICU
+  nlohmann_json::nlohmann_json)
 
 add_executable(rockjaw-hall hall/main.cpp)
 target_link_libraries(rockjaw-hall PRIVATE rockjaw_hall)

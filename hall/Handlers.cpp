@@ -14,14 +14,32 @@
 
 using nlohmann::json;
 
-Answer Refusal(int status, const std::string& why)
+// JSON text; bytes that are not UTF-8 (which no answer should hold) are
+// replaced rather than thrown on.
+static std::string Dump(const json& value)
 {
-    return {status, json{{"error", why}}.dump(), "application/json", 0, ""};
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 static Answer Json(int status, const json& body)
 {
-    return {status, body.dump(), "application/json", 0, ""};
+    Answer answer;
+    answer.status = status;
+    answer.body = Dump(body);
+    return answer;
+}
+
+Answer Refusal(int status, const std::string& why)
+{
+    return Json(status, {{"error", why}});
+}
+
+Answer Busy(const std::string& why, const std::string& cause, int retryAfter)
+{
+    Answer busy = Refusal(503, why);
+    busy.retryAfter = retryAfter;
+    busy.cause = cause;
+    return busy;
 }
 
 // Ids are whole numbers of at most 18 digits; anything else names no run.
@@ -48,11 +66,11 @@ static json RunJson(const StoredRun& run)
     return shown;
 }
 
-static void ForgetPage(Hall& hall)
+// A day the hall can have a table of: a real one, from the first day of
+// 1970 (when its clock starts) to today.
+static bool IsTableDay(Hall& hall, const std::string& day)
 {
-    std::lock_guard<std::mutex> lock(hall.page.mutex);
-    hall.page.html.clear();
-    ++hall.page.changes;
+    return IsDay(day) && day >= DayOf(0) && day <= DayOf(hall.now());
 }
 
 // The token's checks: given by this hall, today, for today's seed, and at
@@ -107,7 +125,6 @@ Answer SubmitRun(Hall& hall, const std::string& name, const std::string* token,
     const std::string deleteKey = MakeDeleteKey();
     run.deleteHash = DeleteKeyHash(deleteKey);
     const Placed placed = hall.storage.add(run);
-    ForgetPage(hall);
     return Json(201, {{"id", placed.id},
                       {"score", run.score},
                       {"rank", placed.rank > 0 ? json(placed.rank) : json(nullptr)},
@@ -131,7 +148,11 @@ Answer SendReplay(Hall& hall, const std::string& id)
     std::string replay;
     if (!ReadId(id, &number) || !hall.storage.replay(number, &replay))
         return Refusal(404, "no run " + id.substr(0, 20) + " in this hall");
-    return {200, replay, "application/octet-stream", 0, "rockjaw-run-" + id + ".rjr"};
+    Answer file;
+    file.body = replay;
+    file.type = "application/octet-stream";
+    file.fileName = "rockjaw-run-" + id + ".rjr";
+    return file;
 }
 
 Answer DeleteRun(Hall& hall, const std::string& id, const std::string& key)
@@ -143,7 +164,6 @@ Answer DeleteRun(Hall& hall, const std::string& id, const std::string& key)
         return Refusal(403, "deleting a run needs its delete key (key=…)");
     switch (hall.storage.remove(number, DeleteKeyHash(key))) {
     case kDeleted:
-        ForgetPage(hall);
         return Json(200, {{"deleted", number}});
     case kWrongKey:
         return Refusal(403, "that is not the run's delete key");
@@ -172,7 +192,7 @@ Answer ShowTable(Hall& hall, const std::string& which, const std::string& offset
     std::string board = which;
     if (which == "today")
         board = DayOf(hall.now());
-    else if (which != kAllTime && !IsDay(which))
+    else if (which != kAllTime && !IsTableDay(hall, which))
         return Refusal(404, "no table \"" + which.substr(0, 20) +
                                 "\": there are all, today and past days as YYYY-MM-DD");
     int64_t from = 0, rows = 0;
@@ -196,12 +216,6 @@ Answer Today(Hall& hall)
                       {"rules", kRulesVersion}});
 }
 
-Answer Health(Hall& hall)
-{
-    hall.storage.ping();
-    return Json(200, {{"status", "serving"}});
-}
-
 static std::string MakePage(Hall& hall, const std::string& day)
 {
     const std::string today = DayOf(hall.now());
@@ -217,37 +231,15 @@ static std::string MakePage(Hall& hall, const std::string& day)
 
 Answer Page(Hall& hall, const std::string& day)
 {
-    const Answer page = {200, "", "text/html; charset=utf-8", 0, ""};
-    if (!day.empty()) {
-        if (!IsDay(day))
-            return Refusal(404, "no day \"" + day.substr(0, 20) + "\": days are YYYY-MM-DD");
-        return {200, MakePage(hall, day), page.type, 0, ""};
-    }
-    const auto now = std::chrono::steady_clock::now();
-    int64_t changes = 0;
-    {
-        std::lock_guard<std::mutex> lock(hall.page.mutex);
-        const bool fresh = now - hall.page.made < kPageKept;
-        if (!hall.page.html.empty() && (fresh || hall.page.making))
-            return {200, hall.page.html, page.type, 0, ""};
-        hall.page.making = true;
-        changes = hall.page.changes;
-    }
-    std::string html;
-    try {
-        html = MakePage(hall, "");
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(hall.page.mutex);
-        hall.page.making = false;
-        throw;
-    }
-    std::lock_guard<std::mutex> lock(hall.page.mutex);
-    hall.page.making = false;
-    if (changes == hall.page.changes) {
-        hall.page.html = html;
-        hall.page.made = now;
-    }
-    return {200, html, page.type, 0, ""};
+    if (!day.empty() && !IsTableDay(hall, day))
+        return Refusal(404,
+                       "no day \"" + day.substr(0, 20) + "\": days are YYYY-MM-DD, up to today");
+    Answer page;
+    page.body = MakePage(hall, day);
+    page.type = "text/html; charset=utf-8";
+    page.headers = {{"Content-Security-Policy",
+                     "default-src 'self'; style-src 'unsafe-inline'; img-src data:"}};
+    return page;
 }
 
 Answer Guarded(const std::function<Answer()>& handler)
@@ -255,6 +247,10 @@ Answer Guarded(const std::function<Answer()>& handler)
     try {
         return handler();
     } catch (const StorageDown& down) {
-        return Refusal(503, down.why);
+        return Busy(down.said, down.why);
+    } catch (const std::exception& fault) {
+        Answer failed = Refusal(500, "the hall failed; it said why in its log");
+        failed.cause = fault.what();
+        return failed;
     }
 }

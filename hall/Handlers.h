@@ -1,37 +1,20 @@
 #ifndef ROCKJAW_HALL_HANDLERS_H
 #define ROCKJAW_HALL_HANDLERS_H
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "hall/Answer.h"
 #include "hall/Storage.h"
 
 // The hall's requests, each parsed, checked and answered here, over its
-// storage; hall/Server.cpp hands them the request's parts.
+// storage; hall/Routes.cpp hands them the request's parts.
 struct Hall {
     Storage storage;
     bool servesGame = false;    // the browser build is under kGamePath
     int64_t (*now)() = nullptr; // seconds since 1970
-
-    // The page as last made, shown again for a moment: it is most of the
-    // hall's requests. A run kept or deleted here makes it anew at once; one
-    // kept by another process sharing the database shows within the moment.
-    // While one request makes it anew, the others show the last one.
-    struct {
-        std::mutex mutex;
-        std::string html; // "" when it must be made
-        std::chrono::steady_clock::time_point made;
-        int64_t changes = 0; // runs kept or deleted here
-        bool making = false;
-    } page;
 };
-
-// How long the page is shown again before it is made anew.
-const std::chrono::milliseconds kPageKept(1000);
 
 // Where the hall serves the browser build.
 const char kGamePath[] = "/play";
@@ -61,14 +44,12 @@ Answer ShowTable(Hall& hall, const std::string& which, const std::string& offset
 // GET /api/today: the day, its seed, and a start token given now.
 Answer Today(Hall& hall);
 
-// GET /healthz: 200 while the database answers.
-Answer Health(Hall& hall);
-
 // GET /[?day=YYYY-MM-DD]: the hall's page, both tables.
 Answer Page(Hall& hall, const std::string& day);
 
-// The handler's answer, or 503 and the reason when the database is out of
-// reach.
+// The handler's answer; 503 with what a client may be told when the
+// database is out of reach, 500 when the hall itself failed (the fault's own
+// words only in the answer's cause, for the log).
 Answer Guarded(const std::function<Answer()>& handler);
 
 #endif

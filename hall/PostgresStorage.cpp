@@ -2,7 +2,15 @@
 
 #include <pqxx/pqxx>
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "hall/Pool.h"
 #include "hall/Queries.h"
@@ -65,8 +73,9 @@ std::string Migrate(pqxx::connection& connection)
     else
         version = found[0][0].as<int64_t>();
     if (version > kSchemaVersion)
-        throw StorageDown{"the database is of a newer hall (schema " + std::to_string(version) +
-                          "; this hall knows up to " + std::to_string(kSchemaVersion) + ")"};
+        throw StorageDown{kDatabaseOutOfReach,
+                          "the database is of a newer hall (schema " + std::to_string(version) +
+                              "; this hall knows up to " + std::to_string(kSchemaVersion) + ")"};
     for (int64_t next = version; next < kSchemaVersion; ++next)
         work.exec(kMigrations[next]);
     work.exec_params(kWriteSchemaVersion, kSchemaVersion);
@@ -119,28 +128,125 @@ DeleteResult Remove(pqxx::connection& connection, int64_t id, const std::string&
 
 using Connections = Pool<pqxx::connection>;
 
-// Runs the work on a pooled connection. A lost or refused connection is
-// StorageDown, and the connection is dropped for a new one next time; the
-// work's own faults pass through.
-template <class Work> auto OnConnection(Connections& pool, Work work)
+// A statement may take this long; a server that stops answering (stopped,
+// or its machine gone without a word) would otherwise hold the request's
+// thread for ever.
+const std::chrono::seconds kMostStatementTime(5);
+const char kConnectTimeoutSeconds[] = "5";
+
+// Shuts the socket of every connection whose statement passed its deadline,
+// so that libpq gives up at once and the connection is dropped: the server
+// itself cannot be asked to cancel when it does not answer.
+class Deadlines {
+public:
+    Deadlines() : watcher([this] { Watch(); }) {}
+    ~Deadlines()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        watcher.join();
+    }
+
+    uint64_t Start(int socket)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running[++last] = {socket, Clock::now() + kMostStatementTime};
+        return last;
+    }
+    // False when the statement's connection was cut for its deadline.
+    bool End(uint64_t statement)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return running.erase(statement) == 1;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Running {
+        int socket;
+        Clock::time_point deadline;
+    };
+
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopping) {
+            const auto now = Clock::now();
+            for (auto it = running.begin(); it != running.end();) {
+                if (it->second.deadline > now) {
+                    ++it;
+                    continue;
+                }
+                shutdown(it->second.socket, SHUT_RDWR);
+                it = running.erase(it);
+            }
+            wake.wait_for(lock, kLook, [this] { return stopping; });
+        }
+    }
+
+    static constexpr std::chrono::milliseconds kLook{100};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    uint64_t last = 0;
+    std::map<uint64_t, Running> running;
+    std::thread watcher;
+};
+
+struct Database {
+    explicit Database(const std::string& url)
+        : connections([url] { return Connect(url); }, kConnections)
+    {
+    }
+    // A new connection, its statements held to their deadline by the server too.
+    static std::unique_ptr<pqxx::connection> Connect(const std::string& url)
+    {
+        auto connection = std::make_unique<pqxx::connection>(url);
+        pqxx::nontransaction(*connection)
+            .exec("SET statement_timeout = " +
+                  std::to_string(std::chrono::milliseconds(kMostStatementTime).count()));
+        return connection;
+    }
+    Connections connections;
+    Deadlines deadlines;
+};
+
+// Runs the work on a pooled connection within its deadline. A lost, refused
+// or stalled connection is StorageDown, and the connection is dropped for a
+// new one next time; the work's own faults pass through.
+template <class Work> auto OnConnection(Database& database, Work work)
 {
     try {
-        auto lease = pool.Take();
+        auto lease = database.connections.Take();
+        const uint64_t statement = database.deadlines.Start(lease->sock());
         try {
-            return work(*lease);
+            auto result = work(*lease);
+            if (!database.deadlines.End(statement))
+                lease.Drop(); // cut just as it finished
+            return result;
         } catch (const pqxx::broken_connection&) {
+            database.deadlines.End(statement);
             lease.Drop();
             throw;
         } catch (const pqxx::in_doubt_error&) {
+            database.deadlines.End(statement);
             lease.Drop();
             throw;
+        } catch (...) {
+            database.deadlines.End(statement);
+            throw;
         }
+    } catch (const pqxx::disk_full& full) {
+        throw StorageDown{kDiskFull, full.what()};
     } catch (const pqxx::broken_connection& lost) {
-        throw StorageDown{std::string("the database is out of reach: ") + lost.what()};
+        throw StorageDown{kDatabaseOutOfReach, lost.what()};
     } catch (const pqxx::in_doubt_error& lost) {
-        throw StorageDown{std::string("the database was lost during a write: ") + lost.what()};
+        throw StorageDown{kDatabaseOutOfReach, std::string("lost during a write: ") + lost.what()};
     } catch (const pqxx::sql_error& refused) {
-        throw StorageDown{std::string("the database refused: ") + refused.what()};
+        throw StorageDown{kDatabaseOutOfReach, refused.what()};
     }
 }
 
@@ -149,14 +255,16 @@ template <class Work> auto OnConnection(Connections& pool, Work work)
 std::string OpenPostgresStorage(const std::string& url, Storage* storage)
 {
     try {
-        auto pool = std::make_shared<Connections>(
-            [url] { return std::make_unique<pqxx::connection>(url); }, kConnections);
-        storage->secret = OnConnection(*pool, Migrate);
-        storage->add = [pool](const RunToStore& run) {
-            return OnConnection(*pool, [&](pqxx::connection& c) { return Add(c, run); });
+        // libpq's own default, when the address does not set one: a server that
+        // does not answer is given up on in that time.
+        setenv("PGCONNECT_TIMEOUT", kConnectTimeoutSeconds, 0);
+        auto database = std::make_shared<Database>(url);
+        storage->secret = OnConnection(*database, Migrate);
+        storage->add = [database](const RunToStore& run) {
+            return OnConnection(*database, [&](pqxx::connection& c) { return Add(c, run); });
         };
-        storage->find = [pool](int64_t id, StoredRun* run) {
-            return OnConnection(*pool, [&](pqxx::connection& c) {
+        storage->find = [database](int64_t id, StoredRun* run) {
+            return OnConnection(*database, [&](pqxx::connection& c) {
                 pqxx::nontransaction work(c);
                 const pqxx::result found = work.exec_params(kFindRun, id);
                 if (!found.empty())
@@ -164,8 +272,8 @@ std::string OpenPostgresStorage(const std::string& url, Storage* storage)
                 return !found.empty();
             });
         };
-        storage->replay = [pool](int64_t id, std::string* replay) {
-            return OnConnection(*pool, [&](pqxx::connection& c) {
+        storage->replay = [database](int64_t id, std::string* replay) {
+            return OnConnection(*database, [&](pqxx::connection& c) {
                 pqxx::nontransaction work(c);
                 const pqxx::result found = work.exec_params(kReadReplay, id);
                 if (!found.empty())
@@ -173,11 +281,12 @@ std::string OpenPostgresStorage(const std::string& url, Storage* storage)
                 return !found.empty();
             });
         };
-        storage->remove = [pool](int64_t id, const std::string& keyHash) {
-            return OnConnection(*pool, [&](pqxx::connection& c) { return Remove(c, id, keyHash); });
+        storage->remove = [database](int64_t id, const std::string& keyHash) {
+            return OnConnection(*database,
+                                [&](pqxx::connection& c) { return Remove(c, id, keyHash); });
         };
-        storage->table = [pool](const std::string& board, int64_t offset, int64_t limit) {
-            return OnConnection(*pool, [&](pqxx::connection& c) {
+        storage->table = [database](const std::string& board, int64_t offset, int64_t limit) {
+            return OnConnection(*database, [&](pqxx::connection& c) {
                 pqxx::nontransaction work(c);
                 std::vector<StoredRun> table;
                 for (const pqxx::row& row : work.exec_params(kTable, board, limit, offset)) {
@@ -187,8 +296,8 @@ std::string OpenPostgresStorage(const std::string& url, Storage* storage)
                 return table;
             });
         };
-        storage->ping = [pool] {
-            OnConnection(*pool, [](pqxx::connection& c) {
+        storage->ping = [database] {
+            OnConnection(*database, [](pqxx::connection& c) {
                 pqxx::nontransaction(c).exec("SELECT 1");
                 return 0;
             });

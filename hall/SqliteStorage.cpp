@@ -1,7 +1,10 @@
 #include "hall/SqliteStorage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -30,6 +33,42 @@ const char* const kMigrations[] = {
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion,
               "a migration for every version");
 
+const char kFileName[] = "hall.sqlite3";
+// The database and its log and shared memory beside it: they hold the secret
+// that deals every day's seed, so they are the hall's alone.
+const char* const kFileSuffixes[] = {"", "-wal", "-shm"};
+
+// The folder, with its parents, as the hall's own (0700 where it makes them),
+// and any database files already there made the hall's alone (0600).
+std::string MakeDataFolder(const std::string& folder)
+{
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        // chmod as well: the umask may have taken bits from mkdir's mode.
+        if (mkdir(part.c_str(), 0700) == 0)
+            chmod(part.c_str(), 0700);
+        else if (errno != EEXIST)
+            return "cannot make the data folder \"" + part + "\": " + std::strerror(errno);
+        if (slash == std::string::npos)
+            break;
+    }
+    if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0)
+        return "cannot use the data folder \"" + folder + "\": " + std::strerror(errno) +
+               (errno == EACCES ? " (it belongs to another user, or its mode keeps the hall out)"
+                                : "");
+    // Made here before SQLite opens it, which gives its log and shared memory
+    // the database's own mode.
+    const int made = open((folder + "/" + kFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (made >= 0)
+        close(made);
+    for (const char* suffix : kFileSuffixes) {
+        const std::string path = folder + "/" + kFileName + suffix;
+        if (chmod(path.c_str(), 0600) != 0 && errno != ENOENT)
+            return "cannot keep \"" + path + "\" to the hall alone: " + std::strerror(errno);
+    }
+    return "";
+}
+
 // Readers at once; the write-ahead log lets them read while a write commits.
 const size_t kReaders = 4;
 // A writer of another process holding the database is waited for this long.
@@ -45,7 +84,11 @@ struct Connection {
 
 [[noreturn]] void Fail(sqlite3* db)
 {
-    throw StorageDown{std::string("the database: ") + sqlite3_errmsg(db)};
+    const int code = sqlite3_errcode(db);
+    const char* said = code == SQLITE_FULL                            ? kDiskFull
+                       : code == SQLITE_BUSY || code == SQLITE_LOCKED ? kDatabaseBusy
+                                                                      : kDatabaseOutOfReach;
+    throw StorageDown{said, std::string("SQLite: ") + sqlite3_errmsg(db)};
 }
 
 void Run(sqlite3* db, const char* sql)
@@ -172,8 +215,10 @@ std::string Migrate(sqlite3* db)
     return InTransaction(db, [db] {
         const int64_t version = SchemaVersion(db);
         if (version > kSchemaVersion)
-            throw StorageDown{"the database is of a newer hall (schema " + std::to_string(version) +
-                              "; this hall knows up to " + std::to_string(kSchemaVersion) + ")"};
+            throw StorageDown{kDatabaseOutOfReach, "the database is of a newer hall (schema " +
+                                                       std::to_string(version) +
+                                                       "; this hall knows up to " +
+                                                       std::to_string(kSchemaVersion) + ")"};
         for (int64_t next = version; next < kSchemaVersion; ++next)
             Run(db, kMigrations[next]);
         Statement(db, kWriteSchemaVersion).Bind(kSchemaVersion).Step();
@@ -196,10 +241,12 @@ int64_t RankIn(sqlite3* db, const std::string& board, const RunToStore& run, int
 }
 
 struct Database {
-    explicit Database(const std::string& path)
-        : writer(Open(path)), readers([path] { return Open(path); }, kReaders)
+    explicit Database(const std::string& folder)
+        : folder(folder), writer(Open(folder + "/" + kFileName)),
+          readers([folder] { return Open(folder + "/" + kFileName); }, kReaders)
     {
     }
+    std::string folder;
     std::mutex writing; // one writer a process; other processes wait on SQLite's lock
     std::unique_ptr<Connection> writer;
     Pool<Connection> readers;
@@ -276,20 +323,30 @@ std::vector<StoredRun> Table(Database& database, const std::string& board, int64
     return table;
 }
 
+// A run needs a few pages of the log and the table; well below this, the
+// next write fails.
+const uint64_t kLeastFreeBytes = 4 << 20;
+
 void Ping(Database& database)
 {
     auto reader = database.readers.Take();
     Statement(reader->db, kReadSchemaVersion).Step();
+    struct statvfs disk;
+    if (statvfs(database.folder.c_str(), &disk) == 0 &&
+        static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < kLeastFreeBytes)
+        throw StorageDown{kDiskFull, "less than " + std::to_string(kLeastFreeBytes >> 20) +
+                                         " MiB free in " + database.folder};
 }
 
 } // namespace
 
 std::string OpenSqliteStorage(const std::string& folder, Storage* storage)
 {
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return "cannot make the data folder \"" + folder + "\": " + std::strerror(errno);
+    const std::string fault = MakeDataFolder(folder);
+    if (!fault.empty())
+        return fault;
     try {
-        auto database = std::make_shared<Database>(folder + "/hall.sqlite3");
+        auto database = std::make_shared<Database>(folder);
         storage->secret = Migrate(database->writer->db);
         storage->add = [database](const RunToStore& run) { return Add(*database, run); };
         storage->find = [database](int64_t id, StoredRun* run) { return Find(*database, id, run); };

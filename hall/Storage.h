@@ -48,10 +48,18 @@ struct Placed {
 enum DeleteResult { kDeleted, kNoSuchRun, kWrongKey };
 
 // Thrown by every function of a storage that cannot reach or write its
-// database; the request is answered 503 and the hall goes on.
+// database; the request is answered 503 with `said` and the hall goes on.
+// `why` is the database's own words, for the log alone: they may name hosts,
+// ports and internals that are no client's business.
 struct StorageDown {
+    std::string said;
     std::string why;
 };
+
+// What a client is told of the database's faults.
+const char kDatabaseOutOfReach[] = "the hall's database is out of reach";
+const char kDatabaseBusy[] = "the hall's database is busy";
+const char kDiskFull[] = "the hall cannot store runs now: its disk is full";
 
 struct Storage {
     std::string secret; // the hall's, made at the database's first start
@@ -66,7 +74,8 @@ struct Storage {
     std::function<DeleteResult(int64_t id, const std::string& keyHash)> remove;
     std::function<std::vector<StoredRun>(const std::string& board, int64_t offset, int64_t limit)>
         table;
-    // Throws StorageDown unless the database answers.
+    // Throws StorageDown unless the database answers and, where the hall
+    // keeps it on its own disk, has room for a run.
     std::function<void()> ping;
 };
 

@@ -1,23 +1,61 @@
 // rockjaw-hall: the hall of fame's server. The process entry: the command
 // line, the storage, the server, and a clean stop on SIGTERM or SIGINT.
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "hall/Config.h"
 #include "hall/Days.h"
 #include "hall/Handlers.h"
-#include "hall/Limits.h"
 #include "hall/PostgresStorage.h"
 #include "hall/Server.h"
 #include "hall/SqliteStorage.h"
 
-static int Fail(const std::string& why)
+namespace {
+
+// Threads for the database's work, one for each of its connections; work
+// queued for them beyond this is refused as busy.
+const size_t kDatabaseThreads = 4;
+const size_t kMostQueuedWork = 256;
+// Reads are answered from memory for this long.
+const std::chrono::milliseconds kReadsKept(1000);
+// Descriptors kept from the clients: the database, the game's files, the
+// checkers' pipes.
+const int kDescriptorsKept = 256;
+
+int Fail(const std::string& why)
 {
     std::fprintf(stderr, "rockjaw-hall: %s\n", why.c_str());
     return 1;
 }
+
+// As many open files as the system lets this process have: each connection
+// is one. The connections allowed stay within what that leaves.
+int MostConnections(int wanted)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return wanted;
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    return static_cast<int>(
+        std::max<rlim_t>(1, std::min<rlim_t>(wanted, files.rlim_cur - kDescriptorsKept)));
+}
+
+std::string OpenStorage(const Config& config, Storage* storage)
+{
+    return config.database.empty() ? OpenSqliteStorage(config.data, storage)
+                                   : OpenPostgresStorage(config.database, storage);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,38 +77,56 @@ int main(int argc, char** argv)
     sigaddset(&stopping, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Whatever the hall writes holds its secret or its runs: its own alone.
+    umask(077);
 
     Hall hall;
     hall.now = Now;
-    const std::string fault = config.database.empty()
-                                  ? OpenSqliteStorage(config.data, &hall.storage)
-                                  : OpenPostgresStorage(config.database, &hall.storage);
+    const std::string fault = OpenStorage(config, &hall.storage);
     if (!fault.empty())
         return Fail(fault);
+    WebFiles game;
+    if (!config.web.empty()) {
+        const std::string notGame = game.Open(config.web);
+        if (!notGame.empty())
+            return Fail(notGame);
+        hall.servesGame = true;
+    }
 
     RateLimits limits;
     limits.requestsAMinute = config.requestsAMinute;
     limits.submissionsAMinute = config.submissionsAMinute;
-    httplib::Server server;
-    SetUpServer(server, hall, limits, config);
-    const int port = BindServer(server, config);
+    Workers workers(kDatabaseThreads, kMostQueuedWork);
+    ReadCache reads(kReadsKept);
+    Health health(hall.storage);
+    Front front{hall, limits, workers, reads, health, hall.servesGame ? &game : nullptr};
+    ConnectionLimits connections;
+    connections.most = MostConnections(config.connections);
+    connections.perAddress = config.connectionsPerAddress;
+    connections.trustProxy = config.trustProxy;
+    connections.clientSeconds = config.clientSeconds;
+    Server server(front, connections);
+    std::string why;
+    const int port = server.Listen(config.listen, config.port, &why);
     if (port < 0)
-        return Fail("cannot listen on " + config.listen + " port " + std::to_string(config.port));
+        return Fail("cannot listen on " + config.listen + " port " + std::to_string(config.port) +
+                    ": " + why);
 
     std::thread stopper([&server, stopping] {
         int signalNumber = 0;
         sigwait(&stopping, &signalNumber);
-        server.stop();
+        server.Stop();
     });
     const std::string host =
         config.listen.find(':') == std::string::npos ? config.listen : "[" + config.listen + "]";
     std::printf("rockjaw-hall: serving http://%s:%d/ (%s)\n", host.c_str(), port,
                 config.database.empty() ? ("SQLite in " + config.data).c_str() : "PostgreSQL");
     std::fflush(stdout);
-    const bool served = server.listen_after_bind();
-    if (stopper.joinable()) {
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
-    }
-    return served ? 0 : Fail("the server stopped listening");
+    server.Run(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+    // What the workers still hold is finished before the connections it
+    // answers go with the server.
+    workers.Finish();
+    pthread_kill(stopper.native_handle(), SIGTERM); // when it still waits
+    stopper.join();
+    return 0;
 }

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 
 // Generous limits on what the tests wait for: the pass depends on the event.
 static const int kStartSeconds = 30;
+static const int kNoSmallDisk = 77;
 
 HallProcess::~HallProcess()
 {
@@ -34,7 +38,31 @@ static int PortOfServingLine(const std::string& line)
     return std::atoi(line.c_str() + colon + 1);
 }
 
-std::string HallProcess::Start(const std::vector<std::string>& arguments)
+// In the child, before it becomes the hall: the folder a small disk of its
+// own, in a mount namespace (and, without root, a user namespace) of its own.
+static bool MountSmallDisk(const std::string& folder)
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWNS | (uid == 0 ? 0 : CLONE_NEWUSER)) != 0)
+        return false;
+    if (uid != 0) {
+        const auto write = [](const std::string& path, const std::string& text) {
+            std::ofstream file(path);
+            file << text;
+            return static_cast<bool>(file.flush());
+        };
+        if (!write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    const std::string size = "size=" + std::to_string(kSmallDiskBytes);
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("rockjaw-small-disk", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+std::string HallProcess::Start(const std::vector<std::string>& arguments, const Setting& setting)
 {
     static int started = 0;
     errorsPath =
@@ -50,6 +78,17 @@ std::string HallProcess::Start(const std::vector<std::string>& arguments)
         dup2(pipeEnds[1], STDOUT_FILENO);
         const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(errors, STDERR_FILENO);
+        for (const std::string& variable : setting.environment) {
+            const size_t equals = variable.find('=');
+            if (equals == std::string::npos)
+                unsetenv(variable.c_str());
+            else
+                setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+        }
+        if (!setting.smallDiskAt.empty() && !MountSmallDisk(setting.smallDiskAt)) {
+            std::perror("no small disk of its own for the hall");
+            _exit(kNoSmallDisk);
+        }
         std::vector<char*> args;
         for (std::string& argument : argv)
             args.push_back(&argument[0]);
@@ -78,11 +117,9 @@ std::string HallProcess::Start(const std::vector<std::string>& arguments)
         return "no serving line from the hall; it said: " + line + Errors();
     }
     auto client = Client();
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto health = client->Get("/healthz");
-        if (health && health->status == 200)
+    while (std::chrono::steady_clock::now() < deadline)
+        if (client->Get("/healthz").status == 200)
             return "";
-    }
     Kill();
     return "the hall's /healthz did not answer 200; it said: " + Errors();
 }
@@ -98,6 +135,26 @@ int HallProcess::Stop()
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+int HallProcess::StopWithin(double seconds)
+{
+    if (pid <= 0)
+        return -1;
+    // Readable once the process has ended.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    kill(pid, SIGTERM);
+    pollfd end = {ended, POLLIN, 0};
+    const bool inTime = poll(&end, 1, static_cast<int>(seconds * 1000)) == 1;
+    close(ended);
+    if (!inTime) {
+        Kill();
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 void HallProcess::Kill()
 {
     if (pid <= 0)
@@ -107,12 +164,19 @@ void HallProcess::Kill()
     pid = 0;
 }
 
-std::unique_ptr<httplib::Client> HallProcess::Client() const
+long HallProcess::ResidentBytes() const
 {
-    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-    client->set_connection_timeout(5);
-    client->set_read_timeout(20);
-    return client;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6) * 1024;
+    return 0;
+}
+
+std::unique_ptr<HttpClient> HallProcess::Client() const
+{
+    return std::make_unique<HttpClient>(port);
 }
 
 std::string HallProcess::Errors() const

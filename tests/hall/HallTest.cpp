@@ -67,15 +67,13 @@ Storage HallTest::OpenedStorage() const
     return storage;
 }
 
-static Reply ReplyOf(const httplib::Result& result)
+static Reply ReplyOf(const HttpReply& result)
 {
     Reply reply;
-    if (!result)
-        return reply;
-    reply.status = result->status;
-    reply.body = result->body;
-    reply.retryAfter = result->get_header_value("Retry-After");
-    reply.json = nlohmann::json::parse(result->body, nullptr, false);
+    reply.status = result.status;
+    reply.body = result.body;
+    reply.retryAfter = result.Header("Retry-After");
+    reply.json = nlohmann::json::parse(result.body, nullptr, false);
     return reply;
 }
 
@@ -95,24 +93,23 @@ std::string Query(const std::string& text)
     return encoded;
 }
 
-Reply Submit(httplib::Client& client, const std::string& name, const std::string& bytes,
+Reply Submit(HttpClient& client, const std::string& name, const std::string& bytes,
              const std::string* token)
 {
     std::string path = "/api/runs?name=" + Query(name);
     if (token)
         path += "&token=" + Query(*token);
-    return ReplyOf(client.Post(path.c_str(), bytes, "application/octet-stream"));
+    return ReplyOf(client.Post(path, bytes));
 }
 
-Reply GetJson(httplib::Client& client, const std::string& path)
+Reply GetJson(HttpClient& client, const std::string& path)
 {
-    return ReplyOf(client.Get(path.c_str()));
+    return ReplyOf(client.Get(path));
 }
 
-Reply DeleteRun(httplib::Client& client, int64_t id, const std::string& key)
+Reply DeleteRun(HttpClient& client, int64_t id, const std::string& key)
 {
-    return ReplyOf(
-        client.Delete(("/api/runs/" + std::to_string(id) + "?key=" + Query(key)).c_str()));
+    return ReplyOf(client.Delete("/api/runs/" + std::to_string(id) + "?key=" + Query(key)));
 }
 
 std::string GoldenReplay(const std::string& name)

@@ -38,7 +38,7 @@ protected:
     ScratchFolder scratch;
     std::string database; // the case's PostgreSQL database
     HallProcess hall;
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<HttpClient> client;
 };
 
 // What a request was answered: its status and JSON (null when not JSON).
@@ -48,10 +48,10 @@ struct Reply {
     std::string body;
     std::string retryAfter;
 };
-Reply Submit(httplib::Client& client, const std::string& name, const std::string& bytes,
+Reply Submit(HttpClient& client, const std::string& name, const std::string& bytes,
              const std::string* token = nullptr);
-Reply GetJson(httplib::Client& client, const std::string& path);
-Reply DeleteRun(httplib::Client& client, int64_t id, const std::string& key);
+Reply GetJson(HttpClient& client, const std::string& path);
+Reply DeleteRun(HttpClient& client, int64_t id, const std::string& key);
 
 // Percent-encoded for a query.
 std::string Query(const std::string& text);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,29 @@ bool PostgresServer::Stop()
         return true;
     running = !Run(std::string(kBin) + "pg_ctl -D " + folder + "/data -m fast -w stop");
     return !running;
+}
+
+bool PostgresServer::Signal(int signal) const
+{
+    std::ifstream pidFile(folder + "/data/postmaster.pid");
+    pid_t server = 0;
+    if (!(pidFile >> server) || server <= 0)
+        return false;
+    bool all = kill(server, signal) == 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // pid (name) state ppid …: the name may hold spaces, so read after it.
+        char state = 0;
+        pid_t parent = 0;
+        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
+            parent == server)
+            all = kill(std::atoi(entry.path().filename().c_str()), signal) == 0 && all;
+    }
+    return all;
 }
 
 std::string PostgresServer::NewDatabase()

@@ -23,6 +23,9 @@ public:
     // Stops it (fast: open connections are ended) and starts it again.
     bool Stop();
     bool Restart();
+    // Sends the signal to the server and each of its processes: SIGSTOP
+    // leaves it unanswering as a hung machine would, SIGCONT wakes it.
+    bool Signal(int signal) const;
     // A new, empty database; its libpq address for the hall, or "".
     std::string NewDatabase();
 

@@ -129,11 +129,10 @@ TEST_P(HallTest, RanksReplacesByABetterRunAndDeletesOnlyWithTheKey)
         GetJson(*client, "/api/runs/" + std::to_string(bob.json["id"].get<int64_t>()));
     EXPECT_EQ(shown.json["name"], "bob");
     EXPECT_EQ(shown.json["score"], 45);
-    auto download = client->Get(
-        ("/api/runs/" + std::to_string(bob.json["id"].get<int64_t>()) + ".rjr").c_str());
-    ASSERT_TRUE(download);
-    EXPECT_EQ(download->body, GoldenReplay("three-minutes-random.rjr"));
-    EXPECT_NE(download->get_header_value("Content-Disposition").find(".rjr"), std::string::npos);
+    const HttpReply download =
+        client->Get("/api/runs/" + std::to_string(bob.json["id"].get<int64_t>()) + ".rjr");
+    EXPECT_EQ(download.body, GoldenReplay("three-minutes-random.rjr"));
+    EXPECT_NE(download.Header("Content-Disposition").find(".rjr"), std::string::npos);
 }
 
 TEST_P(HallTest, PagesTheTables)
@@ -161,18 +160,16 @@ TEST_P(HallTest, ThePageShowsBothTablesAndEscapesEveryName)
 {
     const std::string name = "<script>alert(\"&'\")</script>";
     ASSERT_EQ(Submit(*client, name, GoldenReplay("mid-game.rjr")).status, 201);
-    auto page = client->Get("/");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
-    EXPECT_NE(page->body.find("&lt;script&gt;alert(&quot;&amp;&#39;&quot;)&lt;/script&gt;"),
+    const HttpReply page = client->Get("/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.Header("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(page.body.find("&lt;script&gt;alert(&quot;&amp;&#39;&quot;)&lt;/script&gt;"),
               std::string::npos);
-    EXPECT_EQ(page->body.find("<script>alert"), std::string::npos);
-    EXPECT_NE(page->body.find("id=\"all-time\""), std::string::npos);
-    EXPECT_NE(page->body.find("id=\"today\""), std::string::npos);
-    EXPECT_NE(page->body.find("Download"), std::string::npos);
-    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"),
-              std::string::npos);
+    EXPECT_EQ(page.body.find("<script>alert"), std::string::npos);
+    EXPECT_NE(page.body.find("id=\"all-time\""), std::string::npos);
+    EXPECT_NE(page.body.find("id=\"today\""), std::string::npos);
+    EXPECT_NE(page.body.find("Download"), std::string::npos);
+    EXPECT_NE(page.Header("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
 }
 
 TEST_P(HallTest, TodaysChallengeTakesTheDaysSeedAndAFreshToken)
@@ -313,9 +310,9 @@ TEST_P(HallTest, RefusesABodyTooLongBeforeItIsSent)
 TEST_P(HallTest, LimitsEachAddressAMinuteAndTrustsAProxyOnlyWhenTold)
 {
     HallProcess strict;
-    StartHall(&strict, {"--requests-a-minute", "4", "--submissions-a-minute", "1"});
+    StartHall(&strict, {"--requests-a-minute", "3", "--submissions-a-minute", "1"});
     auto limited = strict.Client();
-    // Its /healthz at start was the first request.
+    // /healthz, asked at start, is not counted: a load balancer asks it at its own pace.
     EXPECT_EQ(Submit(*limited, "hal", GoldenReplay("title.rjr")).status, 201);
     EXPECT_TRUE(
         RefusedWith(Submit(*limited, "hal", GoldenReplay("title.rjr")), 429, "too many requests"));
@@ -326,7 +323,7 @@ TEST_P(HallTest, LimitsEachAddressAMinuteAndTrustsAProxyOnlyWhenTold)
     const int wait = std::atoi(over.retryAfter.c_str());
     EXPECT_TRUE(wait >= 1 && wait <= 60) << "Retry-After: " << over.retryAfter;
     // Without --trust-proxy a forwarded address is the client's own word.
-    limited->set_default_headers({{"X-Forwarded-For", "192.0.2.7"}});
+    limited->defaultHeaders = {{"X-Forwarded-For", "192.0.2.7"}};
     EXPECT_EQ(GetJson(*limited, "/api/tables/all").status, 429);
     strict.Stop();
 
@@ -334,10 +331,17 @@ TEST_P(HallTest, LimitsEachAddressAMinuteAndTrustsAProxyOnlyWhenTold)
     StartHall(&proxied, {"--requests-a-minute", "2", "--trust-proxy"});
     auto behind = proxied.Client();
     for (const char* client : {"192.0.2.1", "192.0.2.2"}) {
-        behind->set_default_headers({{"X-Forwarded-For", std::string("198.51.100.9, ") + client}});
+        behind->defaultHeaders = {{"X-Forwarded-For", std::string("198.51.100.9, ") + client}};
         EXPECT_EQ(GetJson(*behind, "/api/today").status, 200) << client;
         EXPECT_EQ(GetJson(*behind, "/api/today").status, 200) << client;
         EXPECT_EQ(GetJson(*behind, "/api/today").status, 429) << client;
+    }
+    // A client's own line comes before the one the proxy adds: it picks nothing.
+    for (const char* own : {"203.0.113.1", "203.0.113.2", "203.0.113.3"}) {
+        behind->defaultHeaders = {{"X-Forwarded-For", own}, {"X-Forwarded-For", "192.0.2.3"}};
+        EXPECT_EQ(GetJson(*behind, "/api/today").status,
+                  own == std::string("203.0.113.3") ? 429 : 200)
+            << own;
     }
 }
 

@@ -1,10 +1,13 @@
 // The hall under faults: killed with SIGKILL in the middle of a stream of
-// submissions, it loses no run it answered 201; its PostgreSQL stopped, it
-// answers 503 with a line, stays up, and serves again once it is back.
+// submissions, it loses no run it answered 201; its PostgreSQL stopped or
+// stalled, or its disk full, it answers 503 with a line at once, stays up,
+// and serves again once it is back.
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -84,6 +87,10 @@ TEST_P(HallFaults, WithoutItsDatabaseTheHallAnswers503AndComesBack)
     PostgresServer* server = SharedPostgres();
     ASSERT_EQ(Submit(*client, "jo", GoldenReplay("mid-game.rjr")).status, 201);
     ASSERT_TRUE(server->Stop());
+    // /healthz tells what the hall last heard from its database, every second.
+    const auto noticed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetJson(*client, "/healthz").status != 503)
+        ASSERT_LT(std::chrono::steady_clock::now(), noticed) << "the outage went unnoticed";
 
     // Every request that needs the database, each with its line.
     for (int round = 0; round < 2; ++round) {
@@ -107,6 +114,77 @@ TEST_P(HallFaults, WithoutItsDatabaseTheHallAnswers503AndComesBack)
     EXPECT_EQ(Submit(*client, "kim", GoldenReplay("mid-game.rjr")).status, 201);
     EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/all").json),
               (std::vector<std::string>{"jo", "kim"}));
+}
+
+TEST_P(HallFaults, AStalledDatabaseIsMetWith503AndNothingWaits)
+{
+    if (GetParam() != kPostgres)
+        GTEST_SKIP() << "SQLite is in the hall's own process";
+    PostgresServer* server = SharedPostgres();
+    ASSERT_EQ(Submit(*client, "jo", GoldenReplay("mid-game.rjr")).status, 201);
+    // Stopped, not ended: connections stay open and nothing answers on them.
+    ASSERT_TRUE(server->Signal(SIGSTOP));
+    const auto noticed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetJson(*client, "/healthz").status != 503)
+        if (std::chrono::steady_clock::now() > noticed) {
+            server->Signal(SIGCONT);
+            FAIL() << "/healthz still says the hall serves";
+        }
+    // Each request that needs the database gets its answer: 503 and a line.
+    for (const char* path : {"/api/tables/all?offset=1", "/api/runs/1", "/?day=2026-01-02"}) {
+        const Reply reply = GetJson(*client, path);
+        EXPECT_EQ(reply.status, 503) << path << ": " << reply.body;
+        EXPECT_FALSE(reply.retryAfter.empty()) << path;
+        EXPECT_EQ(reply.body.find("postgres"), std::string::npos) << "nothing of its insides";
+    }
+    EXPECT_EQ(GetJson(*client, "/api/today").status, 200) << "what needs no database";
+    ASSERT_TRUE(server->Signal(SIGCONT));
+    const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GetJson(*client, "/healthz").status != 200)
+        ASSERT_LT(std::chrono::steady_clock::now(), back) << "the hall did not come back";
+    EXPECT_EQ(Submit(*client, "kim", GoldenReplay("mid-game.rjr")).status, 201);
+}
+
+TEST_P(HallFaults, AFullDiskIsMetWith503)
+{
+    if (GetParam() != kSqlite)
+        GTEST_SKIP() << "the hall's own disk holds SQLite's runs";
+    const std::string disk = scratch.path + "/disk";
+    std::filesystem::create_directories(disk);
+    HallProcess small;
+    HallProcess::Setting setting;
+    setting.smallDiskAt = disk;
+    const std::string fault = small.Start({"--data", disk + "/data"}, setting);
+    if (fault.find("no small disk of its own") != std::string::npos)
+        GTEST_SKIP() << "no mount namespace here: " << fault;
+    ASSERT_EQ(fault, "");
+    auto asker = small.Client();
+    ASSERT_EQ(Submit(*asker, "jo", GoldenReplay("mid-game.rjr")).status, 201);
+
+    // The disk as the hall sees it, filled from outside.
+    const std::string filler = "/proc/" + std::to_string(small.Pid()) + "/root" + disk + "/filler";
+    {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(1 << 16, 'f');
+        while (fill.write(block.data(), block.size()))
+            ;
+    }
+    ASSERT_GT(std::filesystem::file_size(filler), 0u);
+    const auto noticed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Reply health;
+    while ((health = GetJson(*asker, "/healthz")).status != 503)
+        ASSERT_LT(std::chrono::steady_clock::now(), noticed) << "/healthz says 200 on a full disk";
+    EXPECT_NE(health.body.find("disk is full"), std::string::npos) << health.body;
+    const Reply refused = Submit(*asker, "kim", GoldenReplay("five-minutes.rjr"));
+    EXPECT_EQ(refused.status, 503) << refused.body;
+    EXPECT_EQ(GetJson(*asker, "/api/runs/1").status, 200) << "what is stored is still read";
+
+    std::filesystem::remove(filler);
+    const auto room = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetJson(*asker, "/healthz").status != 200)
+        ASSERT_LT(std::chrono::steady_clock::now(), room) << "room again, still 503";
+    EXPECT_EQ(Submit(*asker, "kim", GoldenReplay("five-minutes.rjr")).status, 201);
+    EXPECT_EQ(small.Stop(), 0) << small.Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, HallFaults, ::testing::Values(kSqlite));

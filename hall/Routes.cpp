@@ -1,0 +1,250 @@
+#include "hall/Routes.h"
+
+#include <memory>
+
+#include "hall/Check.h"
+#include "hall/Page.h"
+#include "hall/PageScript.h"
+
+namespace {
+
+// What each route takes, as an Allow header lists it.
+const struct {
+    RouteCode code;
+    const char* methods;
+} kMethods[] = {
+    {kPageRoute, "GET, HEAD"},   {kPageScriptRoute, "GET, HEAD"},
+    {kHealthRoute, "GET, HEAD"}, {kTodayRoute, "GET, HEAD"},
+    {kRunsRoute, "POST"},        {kRunRoute, "GET, HEAD, DELETE"},
+    {kReplayRoute, "GET, HEAD"}, {kTableRoute, "GET, HEAD"},
+    {kGameRoute, "GET, HEAD"},
+};
+
+const char kRunsPath[] = "/api/runs";
+const char kTablesPath[] = "/api/tables/";
+const char kReplaySuffix[] = ".rjr";
+
+std::string MethodsOf(RouteCode code)
+{
+    for (const auto& route : kMethods)
+        if (route.code == code)
+            return route.methods;
+    return "";
+}
+
+bool Allows(RouteCode code, const std::string& method)
+{
+    const std::string methods = ", " + MethodsOf(code) + ",";
+    return methods.find(", " + method + ",") != std::string::npos;
+}
+
+// The part of the path after `prefix`, when the path starts with it and the
+// part is one segment.
+bool Segment(const std::string& path, const std::string& prefix, std::string* part)
+{
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+        path.find('/', prefix.size()) != std::string::npos)
+        return false;
+    *part = path.substr(prefix.size());
+    return true;
+}
+
+Answer TooBusy()
+{
+    return Busy("the hall is busy: try again in a moment", "the work queue is full");
+}
+
+// The answer made by a worker; 503 at once when the workers' queue is full
+// or the database is known to be out of reach.
+void ByWorker(Front& front, std::function<Answer()> make, std::function<void(Outgoing)> done)
+{
+    if (auto refused = front.health.Refuses(true))
+        return done(Whole(std::move(*refused)));
+    auto task = [make = std::move(make), done] { done(Whole(Guarded(make))); };
+    if (!front.workers.Post(task))
+        done(Whole(TooBusy()));
+}
+
+// A read answered from the cache when it holds it, else made by a worker and
+// kept (anything but a 5xx: a refusal of the same request is the same).
+void CachedRead(Front& front, const std::string& key, std::function<Answer()> make,
+                std::function<void(Outgoing)> done)
+{
+    const ReadCache::Found found = front.reads.Look(key);
+    if (found.answer && !found.make)
+        return done(Whole(found.answer));
+    ReadCache& reads = front.reads;
+    if (auto refused = front.health.Refuses(false)) {
+        if (found.make)
+            reads.Drop(key);
+        return done(Whole(std::move(*refused)));
+    }
+    const bool keep = found.make;
+    auto task = [&reads, key, keep, generation = found.generation, make = std::move(make), done] {
+        auto answer = std::make_shared<const Answer>(Guarded(make));
+        if (keep && answer->status < 500)
+            reads.Keep(key, answer, generation);
+        else if (keep)
+            reads.Drop(key);
+        done(Whole(answer));
+    };
+    if (!front.workers.Post(task)) {
+        if (keep)
+            reads.Drop(key);
+        done(Whole(TooBusy()));
+    }
+}
+
+// A write by a worker; what the cache holds is stale once it is done.
+void Write(Front& front, std::function<Answer()> make, int changedStatus,
+           std::function<void(Outgoing)> done)
+{
+    ReadCache& reads = front.reads;
+    ByWorker(
+        front,
+        [&reads, make = std::move(make), changedStatus] {
+            Answer answer = make();
+            if (answer.status == changedStatus)
+                reads.Changed();
+            return answer;
+        },
+        std::move(done));
+}
+
+std::shared_ptr<const Answer> PageScript()
+{
+    static const auto script = [] {
+        auto answer = std::make_shared<Answer>();
+        answer->body = kPageScript;
+        answer->type = "text/javascript";
+        answer->headers = {{"Cache-Control", "no-cache"}};
+        return std::shared_ptr<const Answer>(answer);
+    }();
+    return script;
+}
+
+} // namespace
+
+Route FindRoute(const std::string& path, bool servesGame)
+{
+    static const struct {
+        const char* path;
+        RouteCode code;
+    } kExact[] = {{"/", kPageRoute},
+                  {kPageScriptPath, kPageScriptRoute},
+                  {"/healthz", kHealthRoute},
+                  {"/api/today", kTodayRoute},
+                  {kRunsPath, kRunsRoute}};
+    for (const auto& exact : kExact)
+        if (path == exact.path)
+            return {exact.code, ""};
+    std::string part;
+    if (Segment(path, std::string(kRunsPath) + "/", &part)) {
+        const size_t suffix = part.size() - (sizeof kReplaySuffix - 1);
+        if (part.size() > sizeof kReplaySuffix - 1 &&
+            part.compare(suffix, std::string::npos, kReplaySuffix) == 0)
+            return {kReplayRoute, part.substr(0, suffix)};
+        return {kRunRoute, part};
+    }
+    if (Segment(path, kTablesPath, &part))
+        return {kTableRoute, part};
+    const std::string game = kGamePath;
+    if (servesGame && path.compare(0, game.size(), game) == 0 &&
+        (path.size() == game.size() || path[game.size()] == '/'))
+        return {kGameRoute, path.substr(game.size())};
+    return {};
+}
+
+bool TakesBody(const Route& route)
+{
+    return route.code == kRunsRoute;
+}
+
+std::optional<Answer> Screen(Front& front, const Request& head, const Route& route, bool bodyComing,
+                             uint64_t bodyLength, bool crowded)
+{
+    if (route.code == kNoRoute)
+        return Refusal(404, "nothing here: the page is /, the API under /api/");
+    if (!Allows(route.code, head.method)) {
+        Answer refused =
+            Refusal(405, head.method + " is not taken here, only " + MethodsOf(route.code));
+        refused.headers.emplace_back("Allow", MethodsOf(route.code));
+        return refused;
+    }
+    if (bodyComing && !TakesBody(route))
+        return Refusal(400, "a " + head.method + " request carries no body");
+    if (crowded && route.code != kPageRoute && route.code != kHealthRoute)
+        return Busy("too many connections to the hall: try again in a moment",
+                    "connections at their cap", 5);
+    // /healthz costs nothing and is asked by load balancers at their own pace.
+    const int wait =
+        route.code == kHealthRoute
+            ? 0
+            : front.limits.Admit(head.client, route.code == kRunsRoute, front.hall.now());
+    if (wait > 0) {
+        Answer refused = Refusal(429, "too many requests from this address: try again in " +
+                                          std::to_string(wait) + " s");
+        refused.retryAfter = wait;
+        return refused;
+    }
+    if (TakesBody(route) && bodyLength > kMostReplayBytes)
+        return Refusal(413, "the body is larger than the longest replay (" +
+                                std::to_string(kMostReplayBytes) + " bytes)");
+    return std::nullopt;
+}
+
+void Serve(Front& front, const Route& route, Request request, std::function<void(Outgoing)> done)
+{
+    Hall& hall = front.hall;
+    switch (route.code) {
+    case kHealthRoute:
+        return done(Whole(front.health.Now()));
+    case kTodayRoute:
+        return done(Whole(Today(hall)));
+    case kPageScriptRoute:
+        return done(Whole(PageScript()));
+    case kGameRoute:
+        return done(front.game->Serve(request, route.part));
+    case kPageRoute: {
+        const std::string day = request.Param("day");
+        return CachedRead(
+            front, "page " + day, [&hall, day] { return Page(hall, day); }, std::move(done));
+    }
+    case kTableRoute: {
+        const std::string offset = request.Param("offset"), limit = request.Param("limit");
+        return CachedRead(
+            front, "table " + route.part + " " + offset + " " + limit,
+            [&hall, route, offset, limit] { return ShowTable(hall, route.part, offset, limit); },
+            std::move(done));
+    }
+    case kReplayRoute:
+        return CachedRead(
+            front, "replay " + route.part, [&hall, route] { return SendReplay(hall, route.part); },
+            std::move(done));
+    case kRunRoute:
+        if (request.method == "DELETE") {
+            const std::string key = request.Param("key");
+            return Write(
+                front, [&hall, route, key] { return DeleteRun(hall, route.part, key); }, 200,
+                std::move(done));
+        }
+        return CachedRead(
+            front, "run " + route.part, [&hall, route] { return ShowRun(hall, route.part); },
+            std::move(done));
+    case kRunsRoute: {
+        const bool challenge = request.Has("token");
+        auto submitted = std::make_shared<Request>(std::move(request));
+        return Write(
+            front,
+            [&hall, submitted, challenge] {
+                const std::string token = submitted->Param("token");
+                return SubmitRun(hall, submitted->Param("name"), challenge ? &token : nullptr,
+                                 submitted->body);
+            },
+            201, std::move(done));
+    }
+    case kNoRoute:
+        break;
+    }
+    done(Whole(Refusal(404, "nothing here: the page is /, the API under /api/")));
+}
