@@ -12,6 +12,8 @@ if(NOT (HTTPLIB_FOUND AND SQLITE_FOUND AND PQXX_FOUND AND LIBCRYPTO_FOUND AND nl
   return()
 endif()
 
+include(hall/Rules.cmake)
+
 # The page's script, served from the program itself.
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/hall/page.js ROCKJAW_HALL_PAGE_SCRIPT)
 configure_file(hall/PageScript.h.in ${CMAKE_BINARY_DIR}/generated/hall/PageScript.h @ONLY)
@@ -31,7 +33,7 @@ add_library(rockjaw_hall STATIC
 )
 rockjaw_layer(rockjaw_hall engine actors game shared hall)
 target_include_directories(rockjaw_hall PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(rockjaw_hall PUBLIC rockjaw_shared PkgConfig::HTTPLIB PkgConfig::SQLITE
+target_link_libraries(rockjaw_hall PUBLIC rockjaw_hall_rules PkgConfig::HTTPLIB PkgConfig::SQLITE
   PkgConfig::PQXX PkgConfig::LIBCRYPTO nlohmann_json::nlohmann_json)
 
 add_executable(rockjaw-hall hall/main.cpp)
