@@ -23,6 +23,8 @@ add_library(rockjaw_hall STATIC
   hall/Days.cpp
   hall/Tokens.cpp
   hall/Check.cpp
+  hall/Checkers.cpp
+  hall/Checker.cpp
   hall/Limits.cpp
   hall/Page.cpp
   hall/Handlers.cpp
