@@ -24,7 +24,7 @@ add_library(rockjaw_desktop STATIC
   desktop/Watch.cpp
 )
 rockjaw_layer(rockjaw_desktop engine actors game shared desktop)
-target_link_libraries(rockjaw_desktop PUBLIC rockjaw_shared)
+target_link_libraries(rockjaw_desktop PUBLIC rockjaw_shared rockjaw_sdl_libraries)
 target_link_libraries(rockjaw_desktop PRIVATE PkgConfig::X11 PkgConfig::ALSA ${CMAKE_DL_LIBS})
 target_compile_definitions(rockjaw_desktop PUBLIC ROCKJAW_VERSION="${PROJECT_VERSION}")
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include "engine/Files.h"
 #include "engine/GameEngine.h"
 #include "game/Platform.h"
+#include "game/Random.h"
 
 int maxbugs = kBugSlots;
 int NumBug = 0;
@@ -93,7 +93,7 @@ void StartWorld(unsigned seed, int highScore)
     reduce = 0;
     bugC = 0;
     ResetActors();
-    std::srand(seed);
+    SeedRandom(seed);
     HighScore = highScore;
     worldStart = {seed, highScore};
 }
@@ -119,7 +119,7 @@ static void LoadGameFiles(GameEngine* engine)
         Squish = LoadSoundOrDie("data/squish.wav");
 }
 
-// Nothing between the seed and the world's start draws from rand.
+// Nothing between the seed and the world's start draws a random number.
 void GameStart(GameEngine* engine)
 {
     const unsigned seed = platform.seed();

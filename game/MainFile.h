@@ -46,8 +46,8 @@ extern Boulder BoulderSet2; // bottom row, Z
 extern class Bug Bug[kBugSlots];
 extern Boulder* const BoulderRows[3]; // the three rows, top to bottom
 
-// What the world was last started with: the seed given to srand and the high
-// score known then.
+// What the world was last started with: the seed of the rules' generator
+// (game/Random.h) and the high score known then.
 struct WorldStart {
     unsigned seed = 0;
     int highScore = 0;
@@ -61,9 +61,9 @@ void BackGround(GameEngine* engine);
 unsigned MillisecondTicks();
 
 // Puts every global, row and bug slot as program load leaves them (the rows'
-// opening counters too), seeds rand and sets the high score: a new session
-// starts here, at start-up or inside a running program. Pictures, the sound
-// and the engine stay as they are.
+// opening counters too), seeds the rules' generator and sets the high score:
+// a new session starts here, at start-up or inside a running program.
+// Pictures, the sound and the engine stay as they are.
 void StartWorld(unsigned seed, int highScore);
 
 // Spawners: each fills slot NumBug with a new enemy.

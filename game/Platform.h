@@ -5,7 +5,7 @@
 // at start-up and a place to keep the best score. The program sets these
 // before GameStart; the defaults seed from the clock and keep no score.
 struct Platform {
-    unsigned (*seed)();                // given to srand once, at start-up
+    unsigned (*seed)();                // seeds the rules' generator once, at start-up
     void (*loadHighScore)(int* value); // at start-up: sets *value when a best is kept
     void (*saveHighScore)(int value);  // every game-over frame that shows a new best
 };

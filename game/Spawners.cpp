@@ -1,8 +1,7 @@
-#include <cstdlib>
-
 #include "game/MainFile.h"
+#include "game/Random.h"
 
-// Each spawner draws twice from rand: the side first, then the position.
+// Each spawner draws twice from the rules' generator: the side first, then the position.
 // The top side (odd draw) enters above the field, the bottom side below it.
 static const int kEnterTopY = -50;
 static const int kEnterBottomY = 550;
@@ -10,12 +9,12 @@ static const int kEnterLeftmostX = 100;
 static const int kEnterSpanX = 520;
 static int DrawSideIsTop()
 {
-    return std::rand() % 2 == 1;
+    return DrawRandom() % 2 == 1;
 }
 
 static int DrawX()
 {
-    return std::rand() % kEnterSpanX + kEnterLeftmostX;
+    return DrawRandom() % kEnterSpanX + kEnterLeftmostX;
 }
 
 // A two-bug spawn step may start with one slot left; its second bug is then

@@ -1,18 +1,19 @@
 #include "hall/Check.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "hall/Tokens.h"
+
 namespace {
 
 // The rules are global state, so checks run one at a time, all on one thread
-// that lives as long as the process: what SDL keeps for each thread that
-// calls it (the squash sound sets SDL's error, which SDL keeps per thread) is
-// then kept once, not once for each request thread that ever checked a run.
+// that lives as long as the process.
 class Checker {
 public:
     Checker()
@@ -23,7 +24,7 @@ public:
     std::string Check(const Replay& replay, RunTally* tally)
     {
         std::packaged_task<std::string()> task(
-            [&replay, tally] { return PlayUndrawn(replay, kMostCheckSeconds, tally); });
+            [&replay, tally] { return PlayUndrawn(replay, kMostCheckCpuSeconds, tally); });
         std::future<std::string> result = task.get_future();
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -60,4 +61,14 @@ std::string ProveRun(const std::string& bytes, ProvedRun* proved)
         return fault;
     static Checker* checker = new Checker; // never destroyed: its thread may still wait on it
     return checker->Check(proved->replay, &proved->tally);
+}
+
+std::string RunFingerprint(const Replay& replay, const RunTally& tally)
+{
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>(replay.seed >> shift & 0xFF);
+    bytes.append(replay.keys.begin() + static_cast<std::ptrdiff_t>(tally.bestGameFirst),
+                 replay.keys.begin() + static_cast<std::ptrdiff_t>(tally.bestGameEnd));
+    return Hex(Sha256(bytes));
 }

@@ -16,6 +16,8 @@ if(NOT (Boost_FOUND AND SQLITE_FOUND AND PQXX_FOUND AND LIBCRYPTO_FOUND AND ICU_
 endif()
 find_package(Threads REQUIRED)
 
+include(hall/Rules.cmake)
+
 # The page's script, served from the program itself: made again whenever
 # the script changes.
 set(ROCKJAW_HALL_PAGE_SCRIPT_HEADER ${CMAKE_BINARY_DIR}/generated/hall/PageScript.h)
@@ -31,6 +33,8 @@ add_library(rockjaw_hall STATIC
   hall/Days.cpp
   hall/Tokens.cpp
   hall/Check.cpp
+  hall/Checkers.cpp
+  hall/Checker.cpp
   hall/Limits.cpp
   hall/Page.cpp
   hall/Handlers.cpp
@@ -49,7 +53,7 @@ add_library(rockjaw_hall STATIC
 )
 rockjaw_layer(rockjaw_hall engine actors game shared hall)
 target_include_directories(rockjaw_hall PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(rockjaw_hall PUBLIC rockjaw_shared Boost::headers Threads::Threads
+target_link_libraries(rockjaw_hall PUBLIC rockjaw_hall_rules Boost::headers Threads::Threads
   PkgConfig::SQLITE PkgConfig::PQXX PkgConfig::LIBCRYPTO PkgConfig::ICU
   nlohmann_json::nlohmann_json)
 

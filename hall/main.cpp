@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
+#include "hall/Checkers.h"
 #include "hall/Config.h"
 #include "hall/Days.h"
 #include "hall/Handlers.h"
@@ -59,6 +61,9 @@ std::string OpenStorage(const Config& config, Storage* storage)
 
 int main(int argc, char** argv)
 {
+    // One of the hall's checker processes, started by the hall itself.
+    if (argc == 2 && std::strcmp(argv[1], "--checker") == 0)
+        return RunChecker();
     const Config config = ReadConfig(argc, argv);
     if (!config.error.empty())
         return Fail(config.error + " (try 'rockjaw-hall --help')");

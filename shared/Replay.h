@@ -13,7 +13,7 @@
 //   0-7        "RJREPLAY"
 //   8          the format version, 2
 //   9-12       the rules version (unsigned 32-bit)
-//   13-16      the seed given to srand at start-up (unsigned 32-bit)
+//   13-16      the seed of the rules' generator at start-up (unsigned 32-bit)
 //   17-20      the high score read at start-up (signed 32-bit)
 //   21-24      N, the number of frames (unsigned 32-bit), at most kLongestReplay
 //   25..24+N   one byte a frame, the keys HandleKeys saw (bit order as in GameKeys.h)

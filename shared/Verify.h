@@ -14,13 +14,21 @@ struct RunTally {
     int bestScore = 0; // the highest score any of them reached
     int score = 0;     // at the end
     int highScore = 0; // at the end
+    // The best game's frames, [bestGameFirst, bestGameEnd) of the replay's
+    // keys: from the frame that started it to the frame the player died on,
+    // or the replay's end if it was still on. The best game is the first to
+    // reach bestScore (the first game of all when none scored); the span is
+    // empty when no game started.
+    size_t bestGameFirst = 0;
+    size_t bestGameEnd = 0;
 };
 
 // Plays the replay from its start to its end without drawing, in this
-// program: its world and session are the replay's from then on. Stops after
-// `mostSeconds` of real time (a run of the longest length takes well under
-// one). Returns "" and fills *tally, or says why it stopped.
-std::string PlayUndrawn(const Replay& replay, double mostSeconds, RunTally* tally);
+// program: its world and session are the replay's from then on. Stops once
+// the calling thread has spent `mostCpuSeconds` of processor time on it (the
+// longest run takes about one), however busy the machine is. Returns "" and
+// fills *tally, or says why it stopped.
+std::string PlayUndrawn(const Replay& replay, double mostCpuSeconds, RunTally* tally);
 
 // "N frames, G games, best game B, score S, high score H".
 std::string TallyLine(const RunTally& tally);

@@ -3,11 +3,11 @@
 // the recycling of the bug table and the frame counter.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fixtures/Actors.h"
+#include "game/Random.h"
 #include "support/Pictures.h"
 #include "support/Spies.h"
 #include "support/TestWorld.h"
@@ -53,7 +53,7 @@ protected:
         NumBug = 1;
         GameOver = 0;
         fFrame = 1;
-        std::srand(1);
+        SeedRandom(1);
         ASSERT_NE(Squish, nullptr) << "the sound is loaded on the dummy audio device";
     }
 
@@ -587,11 +587,11 @@ TEST_P(SpawnCycleTest, StepMakesItsKindsFromTheDrawsInCallOrder)
     Bystander(1);
     bugC = c.bugC;
     fFrame = 200;
-    std::srand(99);
+    SeedRandom(99);
     std::vector<int> draws;
     for (int n = 0; n < 4; ++n)
-        draws.push_back(std::rand());
-    std::srand(99);
+        draws.push_back(DrawRandom());
+    SeedRandom(99);
     Loop();
     EXPECT_EQ(NumBug, 2 + static_cast<int>(c.types.size()));
     EXPECT_EQ(bugC, c.next);

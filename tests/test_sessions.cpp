@@ -240,6 +240,19 @@ TEST_F(SessionTest, EveryArchivedReplayEndsOnItsLineDrawnAndUndrawn)
     }
 }
 
+TEST_F(SessionTest, AnUndrawnPlayStopsAtItsCapOnProcessorTime)
+{
+    // One game, then an hour's game-over screen as the bugs fill the table:
+    // about a second's play.
+    Replay hour;
+    hour.seed = 3;
+    hour.keys.assign(kLongestReplay, 0);
+    hour.keys[0] = 1 << kReturnBit;
+    RunTally tally;
+    EXPECT_EQ(PlayUndrawn(hour, 0.01, &tally), "it took more than 0.01 s of processor time");
+    EXPECT_EQ(tally.frames, 0u);
+}
+
 TEST_F(SessionTest, AReplayStartedAfterAPlayedGameEndsAsOneStartedFresh)
 {
     StartLiveSession(3, 0);

@@ -2,7 +2,6 @@
 // every frame, and nothing is taken per frame.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <malloc.h>
 #include <random>
 
@@ -20,6 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "actors/Geometry.h"
+#include "game/Random.h"
 #include "shared/Frame.h"
 #include "shared/GameKeys.h"
 #include "support/Spies.h"
@@ -78,7 +78,7 @@ bool SpawnStepWithTwoCreators()
 // eleventh game starts after about 25,000.
 TEST_F(WorldTest, SoakOfRandomFramesKeepsEveryInvariant)
 {
-    std::srand(7);
+    SeedRandom(7);
     std::mt19937 chance(1211);
     const Habit habits[] = {Habit::Anything, Habit::NeverSlams, Habit::HandsOff};
     long fullTables = 0, twoBugStepsOnLastSlot = 0, games = 0;

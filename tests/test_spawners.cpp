@@ -1,14 +1,14 @@
 // The bug spawners: what CreateA, CreateB and CreateC put into slot
-// NumBug, from which of rand's draws, and that a full table stays unwritten.
+// NumBug, from which of the generator's draws, and that a full table stays unwritten.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "fixtures/Actors.h"
+#include "game/Random.h"
 #include "support/Draws.h"
 #include "support/TestWorld.h"
 
@@ -75,7 +75,7 @@ TEST_P(SpawnerFieldsTest, FillsSlotNumBugFromTheTwoDraws)
     slot.type = 9;
     const unsigned seed = SeedWhere(c.top ? Top : Bottom);
     const Draws draws = Peek(seed);
-    std::srand(seed);
+    SeedRandom(seed);
     Spawn(c.kind);
 
     EXPECT_EQ(NumBug, 6);
@@ -94,11 +94,11 @@ TEST_P(SpawnerFieldsTest, FillsSlotNumBugFromTheTwoDraws)
     EXPECT_EQ(slot.sprite.delayReset, 2);
     EXPECT_EQ(Bug[6].state, 0) << "the next slot stays free";
     EXPECT_EQ(Bug[4].state, 0);
-    const int next = std::rand();
-    std::srand(seed);
-    std::rand();
-    std::rand();
-    EXPECT_EQ(next, std::rand()) << "exactly two draws";
+    const int next = DrawRandom();
+    SeedRandom(seed);
+    DrawRandom();
+    DrawRandom();
+    EXPECT_EQ(next, DrawRandom()) << "exactly two draws";
 }
 
 // clang-format off
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SpawnerTest, KindBLeavesDyUnwritten)
 {
     Bug[1].dy = 42;
-    std::srand(SeedWhere(Top));
+    SeedRandom(SeedWhere(Top));
     CreateB(BitBug01);
     EXPECT_EQ(Bug[1].dy, 42);
 }
@@ -133,7 +133,7 @@ TEST_P(SpawnerXTest, XIsTheSecondDrawModulo520Plus100)
 {
     for (Kind kind : {Crawler, Chaser, Patroller}) {
         NumBug = 1;
-        std::srand(
+        SeedRandom(
             SeedWhere([&](const Draws& d) { return d.second % 520 == GetParam().remainder; }));
         Spawn(kind);
         EXPECT_EQ(Bug[1].x, GetParam().x) << "kind " << kind;
@@ -153,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Edges, SpawnerXTest,
 TEST_F(SpawnerTest, TwoCallsFillNeighbouringSlotsFromFourDrawsInOrder)
 {
     const unsigned seed = 12345;
-    std::srand(seed);
+    SeedRandom(seed);
     int draw[4];
     for (int& d : draw)
-        d = std::rand();
-    std::srand(seed);
+        d = DrawRandom();
+    SeedRandom(seed);
     CreateA(BitBug00);
     CreateC(BitBug02);
     EXPECT_EQ(NumBug, 3);
@@ -174,7 +174,7 @@ TEST_F(SpawnerTest, TwoCallsFillNeighbouringSlotsFromFourDrawsInOrder)
 TEST_F(SpawnerTest, LastFreeSlotIsFilled)
 {
     NumBug = maxbugs - 1;
-    std::srand(7);
+    SeedRandom(7);
     CreateC(BitBug02);
     EXPECT_EQ(NumBug, 90);
     EXPECT_EQ(Bug[89].state, 1);
@@ -195,7 +195,7 @@ TEST_P(SpawnerFullTableTest, NoFreeSlotWritesNothing)
     NumBug = maxbugs;
     std::vector<unsigned char> before(sizeof Bug);
     std::memcpy(before.data(), static_cast<void*>(Bug), sizeof Bug);
-    std::srand(3);
+    SeedRandom(3);
     Spawn(GetParam());
     EXPECT_EQ(NumBug, maxbugs);
     EXPECT_EQ(std::memcmp(before.data(), static_cast<void*>(Bug), sizeof Bug), 0);
@@ -223,7 +223,7 @@ class SpawnerFirstDrawTest : public SpawnerTest,
 TEST_P(SpawnerFirstDrawTest, FirstUpdatePlacesTheNewBug)
 {
     const FirstDrawCase& c = GetParam();
-    std::srand(SeedWhere([&](const Draws& d) {
+    SeedRandom(SeedWhere([&](const Draws& d) {
         return (c.top ? Top(d) : Bottom(d)) && d.second % 520 == c.remainder;
     }));
     Spawn(c.kind);

@@ -2,12 +2,12 @@
 // frame loop.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "actors/Geometry.h"
 #include "desktop/SDL_main.h"
 #include "desktop/Settings.h"
+#include "game/Random.h"
 #include "shared/Switches.h"
 #include "support/Events.h"
 #include "support/Pictures.h"
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        std::srand(7);
+        SeedRandom(7);
     }
     void TearDown() override
     {
@@ -91,7 +91,7 @@ TEST_F(SwitchesTest, PauseHoldsTheWorldAndThePictureUntilPPressedAgain)
 Image ScreenAfterAFrame(SwitchesTest* test, bool pause)
 {
     ResetWorld();
-    std::srand(5);
+    SeedRandom(5);
     test->GoTo(kPlayingScreen);
     SDL_Event p = KeyPress(SDLK_p);
     if (pause)
@@ -345,7 +345,7 @@ protected:
     {
         ResetWorld();
         ReleaseAllKeys();
-        std::srand(11);
+        SeedRandom(11);
         GoTo(GetParam().screen);
         if (pressed)
             ArriveTogether(GetParam().events, GetParam().held);

@@ -29,20 +29,16 @@ add_custom_command(
 )
 add_custom_target(rockjaw_web_files DEPENDS ${ROCKJAW_WEB_FILES}/Text.tex)
 
-# The browser's SDL stand-ins and the C library's rand, in every program of
-# this build that draws or draws numbers.
+# The browser's SDL stand-ins.
 add_library(rockjaw_web_sdl OBJECT web/Surfaces.cpp web/KeyFree.cpp web/Bmp.cpp web/Present.cpp)
-add_library(rockjaw_web_random OBJECT web/GlibcRandom.cpp)
-foreach(target rockjaw_web_sdl rockjaw_web_random)
-  rockjaw_layer(${target} web)
-  target_link_libraries(${target} PRIVATE rockjaw_sdl rockjaw_options)
-  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS ON) # EM_ASM
-endforeach()
+rockjaw_layer(rockjaw_web_sdl web)
+target_link_libraries(rockjaw_web_sdl PRIVATE rockjaw_sdl rockjaw_options)
+set_target_properties(rockjaw_web_sdl PROPERTIES CXX_EXTENSIONS ON) # EM_ASM
 
 add_executable(rockjaw web/Main.cpp web/Storage.cpp web/Replays.cpp web/Pads.cpp web/Hall.cpp
   web/Study.cpp)
 rockjaw_layer(rockjaw engine actors game shared web)
-target_link_libraries(rockjaw PRIVATE rockjaw_shared rockjaw_web_sdl rockjaw_web_random)
+target_link_libraries(rockjaw PRIVATE rockjaw_shared rockjaw_web_sdl)
 set_target_properties(rockjaw PROPERTIES CXX_EXTENSIONS ON RUNTIME_OUTPUT_DIRECTORY ${ROCKJAW_SITE})
 add_dependencies(rockjaw rockjaw_web_files)
 # The page's own code, in the order it needs: the touch controls make their

@@ -1,14 +1,14 @@
 #include "support/Draws.h"
 
-#include <cstdlib>
+#include "game/Random.h"
 
 Draws Peek(unsigned seed)
 {
-    std::srand(seed);
+    SeedRandom(seed);
     Draws draws;
-    draws.first = std::rand();
-    draws.second = std::rand();
-    std::srand(seed);
+    draws.first = DrawRandom();
+    draws.second = DrawRandom();
+    SeedRandom(seed);
     return draws;
 }
 

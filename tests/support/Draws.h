@@ -3,13 +3,13 @@
 
 #include <functional>
 
-// The two draws from rand that a spawner makes.
+// The two draws from the rules' generator that a spawner makes.
 struct Draws {
     int first;  // the side: odd top, even bottom
     int second; // the position
 };
 
-// What rand gives after srand(seed); leaves the generator seeded with it.
+// What the generator gives after SeedRandom(seed); leaves it seeded with it.
 Draws Peek(unsigned seed);
 
 // The first seed whose two draws pass the test; the generator is left seeded

@@ -36,7 +36,7 @@ GameEngine* TinyEngine()
 
 void ResetWorld()
 {
-    StartWorld(1, 0); // glibc's rand as at program load
+    StartWorld(1, 0); // the generator as at program load
 }
 
 static void AddSprite(std::vector<int>* state, const Sprite& sprite)

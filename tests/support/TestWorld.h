@@ -20,8 +20,8 @@ int HighScoreAtStartUp();
 // rules run the same, the drawing costs next to nothing. For long runs.
 GameEngine* TinyEngine();
 
-// Every global, row and bug slot back to its value at program load, and rand
-// as the program finds it.
+// Every global, row and bug slot back to its value at program load, and the
+// rules' generator as the program finds it.
 void ResetWorld();
 
 // Everything of the world a frame can change: every global, row and slot,
