@@ -18,7 +18,9 @@ enum OptionCode {
     kConnectionsPerAddress,
     kClientSeconds,
     kRequests,
-    kSubmissions
+    kSubmissions,
+    kFrames,
+    kCheckers
 };
 
 static const option kLongOptions[] = {
@@ -35,6 +37,8 @@ static const option kLongOptions[] = {
     {"client-seconds", required_argument, nullptr, kClientSeconds},
     {"requests-a-minute", required_argument, nullptr, kRequests},
     {"submissions-a-minute", required_argument, nullptr, kSubmissions},
+    {"frames-a-minute", required_argument, nullptr, kFrames},
+    {"checkers", required_argument, nullptr, kCheckers},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -118,6 +122,13 @@ Config ReadConfig(int argc, char** argv)
             ReadNumber("submissions-a-minute", optarg, 1, 100000000, &config.submissionsAMinute,
                        &config.error);
             break;
+        case kFrames:
+            ReadNumber("frames-a-minute", optarg, 1, 2000000000, &config.framesAMinute,
+                       &config.error);
+            break;
+        case kCheckers:
+            ReadNumber("checkers", optarg, 0, 256, &config.checkers, &config.error);
+            break;
         case ':':
             config.error = std::string(argv[optind - 1]) + " needs a value";
             break;
@@ -158,6 +169,8 @@ std::string HelpText()
            "                    twice that for its body\n"
            "  --requests-a-minute N     requests each client address may make (600)\n"
            "  --submissions-a-minute N  runs each client address may submit (30)\n"
+           "  --frames-a-minute N       frames of runs proved for each address (432000)\n"
+           "  --checkers N      processes that prove runs (0, the default: one a core)\n"
            "  --help, --version\n"
            "\n"
            "The API: POST /api/runs?name=NAME[&token=T] with a replay file's bytes;\n"

@@ -18,6 +18,8 @@ struct Config {
     int clientSeconds = 10;          // to send a request's head; twice that for its body
     int requestsAMinute = 600;
     int submissionsAMinute = 30;
+    int framesAMinute = 432000; // two hours of play proved for one address a minute
+    int checkers = 0;           // processes that prove runs; 0: one for each core
     bool help = false;
     bool version = false;
     std::string error; // one line, when the command line is wrong

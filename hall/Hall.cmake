@@ -38,8 +38,10 @@ add_library(rockjaw_hall STATIC
   hall/Limits.cpp
   hall/Page.cpp
   hall/Handlers.cpp
-  hall/SqliteStorage.cpp
-  hall/PostgresStorage.cpp
+  hall/Storage.cpp
+  hall/SqliteDatabase.cpp
+  hall/PostgresDatabase.cpp
+  hall/Keeper.cpp
   hall/Config.cpp
   hall/Address.cpp
   hall/Log.cpp

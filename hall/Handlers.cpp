@@ -1,5 +1,6 @@
 #include "hall/Handlers.h"
 
+#include <boost/beast/core/string.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -58,6 +59,8 @@ static json RunJson(const StoredRun& run)
                   {"name", run.name},
                   {"score", run.score},
                   {"frames", run.frames},
+                  {"bestFrames", run.bestFrames},
+                  {"live", run.live},
                   {"date", DayOf(run.created)}};
     if (run.rank > 0)
         shown["rank"] = run.rank;
@@ -73,64 +76,167 @@ static bool IsTableDay(Hall& hall, const std::string& day)
     return IsDay(day) && day >= DayOf(0) && day <= DayOf(hall.now());
 }
 
-// The token's checks: given by this hall, today, for today's seed, and at
-// least as long ago as the run lasts at 60 frames a second.
-static std::string CheckChallenge(Hall& hall, const std::string& token, const ProvedRun& proved,
-                                  int64_t now)
+// Whether the request comes from a page of another site: its Origin names
+// another host than the one it was sent to. A program's request (curl, the
+// tests) names no origin.
+static bool FromAnotherSite(const Submission& submission)
+{
+    if (submission.origin.empty())
+        return false;
+    const size_t scheme = submission.origin.find("://");
+    return scheme == std::string::npos ||
+           !boost::beast::iequals(submission.origin.substr(scheme + 3), submission.host);
+}
+
+// Whether the body comes as a form does: what any page may make a browser
+// send to any site without asking it first.
+static bool AsAForm(const std::string& contentType)
+{
+    std::string media = contentType.substr(0, contentType.find(';'));
+    media.erase(0, media.find_first_not_of(" \t"));
+    media.erase(media.find_last_not_of(" \t") + 1);
+    for (const char* form :
+         {"text/plain", "multipart/form-data", "application/x-www-form-urlencoded"})
+        if (boost::beast::iequals(media, form))
+            return true;
+    return false;
+}
+
+std::optional<Answer> ScreenSubmission(const Submission& submission, Screened* screened)
+{
+    const std::string badName = CheckName(submission.name, &screened->name);
+    if (!badName.empty())
+        return Refusal(400, badName);
+    if (FromAnotherSite(submission))
+        return Refusal(403, "runs are taken from the hall's own pages only");
+    if (AsAForm(submission.contentType))
+        return Refusal(403, "a run is sent as application/octet-stream, not as a form");
+    if (submission.body.size() > kMostReplayBytes)
+        return Refusal(413, "the body is larger than the longest replay (" +
+                                std::to_string(kMostReplayBytes) + " bytes)");
+    const std::string unread = DecodeReplay(submission.body, &screened->replay);
+    if (!unread.empty())
+        return Refusal(400, "not a run this hall can prove: " + unread);
+    return std::nullopt;
+}
+
+// A day's challenge: the token is the hall's, for the seed of the day it was
+// given on, and the run was sent when it ended: no sooner than its length
+// after the token, and no later than a minute after that. The day it was
+// given on, even yesterday, is the table it goes in.
+static std::string CheckChallenge(Hall& hall, const std::string& token, uint32_t seed,
+                                  size_t frames, int64_t now, std::string* day)
 {
     int64_t issuedAt = 0;
     const std::string fault = ReadToken(hall.storage.secret, token, &issuedAt);
     if (!fault.empty())
         return fault;
-    const std::string today = DayOf(now);
-    if (DayOf(issuedAt) != today)
-        return "the token is for the challenge of " + DayOf(issuedAt) + ", and today is " + today;
-    const uint32_t seed = DaySeed(hall.storage.secret, today);
-    if (proved.replay.seed != seed)
-        return "the run was played with the seed " + std::to_string(proved.replay.seed) +
-               ", not today's " + std::to_string(seed);
-    const int64_t runSeconds = static_cast<int64_t>(proved.tally.frames) / kFramesPerSecond;
-    if (runSeconds > now - issuedAt + kTokenSlackSeconds)
-        return "the run lasts " + std::to_string(runSeconds) + " s, but its token was given " +
-               std::to_string(now - issuedAt) + " s ago";
+    *day = DayOf(issuedAt);
+    const uint32_t daySeed = DaySeed(hall.storage.secret, *day);
+    if (seed != daySeed)
+        return "the run was played with the seed " + std::to_string(seed) +
+               ", not the challenge's of " + *day + ", " + std::to_string(daySeed);
+    const int64_t runSeconds = static_cast<int64_t>(frames) / kFramesPerSecond;
+    const int64_t since = now - issuedAt;
+    const std::string times = "the run lasts " + std::to_string(runSeconds) +
+                              " s and its token was given " + std::to_string(since) + " s ago";
+    if (since + kTokenSlackSeconds < runSeconds)
+        return times + ": it cannot have been played since (" + std::to_string(kTokenSlackSeconds) +
+               " s allowed for the clocks)";
+    if (since > runSeconds + kTokenGraceSeconds + kTokenSlackSeconds)
+        return times + ": a run of the day's challenge is sent within " +
+               std::to_string(kTokenGraceSeconds) + " s of its end";
     return "";
 }
 
-Answer SubmitRun(Hall& hall, const std::string& name, const std::string* token,
-                 const std::string& body)
+std::optional<Answer> MakeReady(Hall& hall, const Submission& submission, const Screened& screened,
+                                const CheckOutcome& outcome, Ready* ready)
 {
-    RunToStore run;
-    const std::string badName = CheckName(name, &run.name);
-    if (!badName.empty())
-        return Refusal(400, badName);
-    if (body.size() > kMostReplayBytes)
-        return Refusal(413, "the body is larger than the longest replay (" +
-                                std::to_string(kMostReplayBytes) + " bytes)");
-    ProvedRun proved;
-    const std::string unproved = ProveRun(body, &proved);
-    if (!unproved.empty())
-        return Refusal(400, "not a run this hall can prove: " + unproved);
+    if (outcome.result == kCheckRefused)
+        return Refusal(400, "not a run this hall can prove: " + outcome.reason);
+    if (outcome.result != kCheckProved)
+        return Busy("the hall could not finish checking the run: send it again",
+                    "a check was lost: " + outcome.reason);
     const int64_t now = hall.now();
-    if (token) {
-        const std::string refused = CheckChallenge(hall, *token, proved, now);
+    RunToStore& run = ready->run;
+    ready->table = kAllTime;
+    if (submission.token) {
+        const std::string refused = CheckChallenge(hall, *submission.token, outcome.seed,
+                                                   outcome.tally.frames, now, &run.day);
         if (!refused.empty())
             return Refusal(403, refused);
-        run.day = DayOf(now);
+        run.token = *submission.token;
+        ready->table = run.day == DayOf(now) ? "today" : run.day;
     }
-    run.score = proved.tally.bestScore;
-    run.frames = static_cast<int64_t>(proved.tally.frames);
-    run.seed = proved.replay.seed;
+    run.name = screened.name.shown;
+    run.nameKey = screened.name.key;
+    run.nameKeyHash = submission.nameKey.empty() ? "" : KeyHash(submission.nameKey);
+    ready->newNameKey = MakeKey();
+    run.newNameKeyHash = KeyHash(ready->newNameKey);
+    run.score = outcome.tally.bestScore;
+    run.frames = static_cast<int64_t>(outcome.tally.frames);
+    run.bestFrames = static_cast<int64_t>(outcome.tally.bestGameEnd - outcome.tally.bestGameFirst);
+    run.seed = outcome.seed;
     run.created = now;
-    run.replay = body;
-    const std::string deleteKey = MakeDeleteKey();
-    run.deleteHash = DeleteKeyHash(deleteKey);
-    const Placed placed = hall.storage.add(run);
-    return Json(201, {{"id", placed.id},
-                      {"score", run.score},
-                      {"rank", placed.rank > 0 ? json(placed.rank) : json(nullptr)},
-                      {"table", token ? "today" : "all"},
-                      {"frames", run.frames},
-                      {"deleteKey", deleteKey}});
+    run.replay = submission.body;
+    run.fingerprint = outcome.fingerprint;
+    ready->deleteKey = MakeKey();
+    run.deleteHash = KeyHash(ready->deleteKey);
+    return std::nullopt;
+}
+
+Answer KeptAnswer(const Ready& ready, const Kept& kept)
+{
+    const RunToStore& run = ready.run;
+    switch (kept.result) {
+    case kRunHeld:
+        return Refusal(409, "this run is held already, by run " + std::to_string(kept.id) +
+                                ": a run belongs to whoever brought it first");
+    case kNameHeld:
+        return Refusal(403, "the name \"" + run.name +
+                                "\" is held: send its name key (nameKey=…), given when it was "
+                                "first used");
+    case kTokenSpent:
+        return Refusal(403, "the start token was spent by another run: each run of the day's "
+                            "challenge starts with a token of its own");
+    default:
+        break;
+    }
+    const bool stored = kept.result == kKept;
+    json answer = {{"id", stored ? json(kept.id) : json(nullptr)},
+                   {"score", run.score},
+                   {"rank", kept.rank > 0 ? json(kept.rank) : json(nullptr)},
+                   {"table", ready.table},
+                   {"frames", run.frames},
+                   {"bestFrames", run.bestFrames},
+                   {"kept", stored}};
+    if (stored)
+        answer["deleteKey"] = ready.deleteKey;
+    if (kept.newName)
+        answer["nameKey"] = ready.newNameKey;
+    return Json(stored ? 201 : 200, answer);
+}
+
+Answer SubmitRun(Hall& hall, const Submission& submission)
+{
+    Screened screened;
+    if (auto refused = ScreenSubmission(submission, &screened))
+        return *refused;
+    ProvedRun proved;
+    CheckOutcome outcome;
+    outcome.reason = ProveRun(submission.body, &proved);
+    if (outcome.reason.empty()) {
+        outcome.result = kCheckProved;
+        outcome.tally = proved.tally;
+        outcome.seed = proved.replay.seed;
+        outcome.fingerprint = RunFingerprint(proved.replay, proved.tally);
+    } else {
+        outcome.result = kCheckRefused;
+    }
+    Ready ready;
+    if (auto refused = MakeReady(hall, submission, screened, outcome, &ready))
+        return *refused;
+    return KeptAnswer(ready, hall.storage.keep({ready.run}).at(0));
 }
 
 Answer ShowRun(Hall& hall, const std::string& id)
@@ -155,18 +261,21 @@ Answer SendReplay(Hall& hall, const std::string& id)
     return file;
 }
 
-Answer DeleteRun(Hall& hall, const std::string& id, const std::string& key)
+Answer DeleteRun(Hall& hall, const std::string& id, const std::string& key,
+                 const std::string& nameKey)
 {
     int64_t number = 0;
     if (!ReadId(id, &number))
         return Refusal(404, "no run " + id.substr(0, 20) + " in this hall");
     if (key.empty())
         return Refusal(403, "deleting a run needs its delete key (key=…)");
-    switch (hall.storage.remove(number, DeleteKeyHash(key))) {
+    switch (hall.storage.remove(number, KeyHash(key), nameKey.empty() ? "" : KeyHash(nameKey))) {
     case kDeleted:
         return Json(200, {{"deleted", number}});
     case kWrongKey:
         return Refusal(403, "that is not the run's delete key");
+    case kWrongNameKey:
+        return Refusal(403, "the run's name is held: send its name key too (nameKey=…)");
     default:
         return Refusal(404, "no run " + id + " in this hall");
     }

@@ -3,13 +3,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "hall/Answer.h"
+#include "hall/Checkers.h"
+#include "hall/Names.h"
 #include "hall/Storage.h"
 
 // The hall's requests, each parsed, checked and answered here, over its
-// storage; hall/Routes.cpp hands them the request's parts.
+// storage; hall/Routes.cpp hands them the request's parts. A submission goes
+// in steps, since its check and its keeping are each done elsewhere: screened
+// here, proved by a checker, made ready here, kept by the storage, answered
+// here.
 struct Hall {
     Storage storage;
     bool servesGame = false;    // the browser build is under kGamePath
@@ -19,22 +25,62 @@ struct Hall {
 // Where the hall serves the browser build.
 const char kGamePath[] = "/play";
 
-// A run's length may pass the time since its token by this much: the page's
-// clock and the hall's, the request's way.
+// The page's clock and the hall's, and the request's way, may put a run this
+// much earlier or later than its token says.
 const int64_t kTokenSlackSeconds = 5;
+// A run of a day's challenge is sent within this time of its end.
+const int64_t kTokenGraceSeconds = 60;
 // Rows of a table a request gets at most, and when it does not say.
 const int64_t kMostRows = 100;
 const int64_t kDefaultRows = 50;
 
-// POST /api/runs?name=NAME[&token=T]: the replay's bytes proved and kept.
-// `token` is null for the all-time table alone.
-Answer SubmitRun(Hall& hall, const std::string& name, const std::string* token,
-                 const std::string& body);
+// POST /api/runs?name=NAME[&nameKey=K][&token=T] as it comes.
+struct Submission {
+    std::string name;
+    std::string nameKey; // "" when it carries none
+    std::optional<std::string> token;
+    std::string origin, host, contentType; // the request's headers, "" when absent
+    std::string body;
+};
 
-// GET /api/runs/ID, GET /api/runs/ID.rjr, DELETE /api/runs/ID?key=K.
+// A submission read before its run is proved.
+struct Screened {
+    Name name;
+    Replay replay;
+};
+
+// What a run needs to be kept, once proved, and the keys its player is given.
+struct Ready {
+    RunToStore run;
+    std::string deleteKey;
+    std::string newNameKey; // given only when the name becomes the player's
+    std::string table;      // "all", "today", or a past day's
+};
+
+// The name (400), where the run comes from (403: only the hall's own pages
+// and programs that send its bytes as they are) and the replay's reading
+// (400 with the reader's reason); nothing when it may be proved.
+std::optional<Answer> ScreenSubmission(const Submission& submission, Screened* screened);
+
+// The check's outcome and, for a day's challenge, the token's rules (403):
+// nothing when the run is ready to keep.
+std::optional<Answer> MakeReady(Hall& hall, const Submission& submission, const Screened& screened,
+                                const CheckOutcome& outcome, Ready* ready);
+
+// What came of keeping it: 201, 200 when it stands nowhere (not kept), 409
+// when another holds the same run, 403 for a held name or a spent token.
+Answer KeptAnswer(const Ready& ready, const Kept& kept);
+
+// The whole submission at once, proved in this process: for the fuzz target
+// and the tests of the steps.
+Answer SubmitRun(Hall& hall, const Submission& submission);
+
+// GET /api/runs/ID, GET /api/runs/ID.rjr,
+// DELETE /api/runs/ID?key=K[&nameKey=N].
 Answer ShowRun(Hall& hall, const std::string& id);
 Answer SendReplay(Hall& hall, const std::string& id);
-Answer DeleteRun(Hall& hall, const std::string& id, const std::string& key);
+Answer DeleteRun(Hall& hall, const std::string& id, const std::string& key,
+                 const std::string& nameKey);
 
 // GET /api/tables/all, …/today, …/YYYY-MM-DD, paged by offset and limit
 // (given as the request has them, "" when it does not).

@@ -6,26 +6,40 @@
 #include <string>
 #include <unordered_map>
 
-// How many requests, and of them submissions, each client address may make in
-// a minute. Counted in memory only: no address is ever written anywhere.
+// What each client address may ask of the hall in a minute: requests, and
+// of them submissions, and frames of runs to prove. Counted in memory only:
+// no address is ever written anywhere. An IPv6 address is counted by its
+// /64, which one machine is given whole. The table is bounded: past its cap
+// (once addresses whose minute is over are forgotten, at most once a second)
+// new addresses are counted together, as one.
 struct RateLimits {
     int requestsAMinute = 0;
     int submissionsAMinute = 0;
+    int64_t framesAMinute = 0;
 
     // Counts the request; 0 when it may go on, else the seconds until the
     // address's minute is over.
     int Admit(const std::string& address, bool submission, int64_t now);
+    // Counts a run's frames against the address's budget, the same way.
+    int AdmitFrames(const std::string& address, int64_t frames, int64_t now);
+    size_t Addresses();
 
 private:
     struct Minute {
         int64_t start = 0;
         int requests = 0;
         int submissions = 0;
+        int64_t frames = 0;
     };
-    void ForgetPastMinutes(int64_t now);
+    Minute& MinuteOf(const std::string& address, int64_t now);
 
     std::mutex mutex;
     std::unordered_map<std::string, Minute> minutes;
+    int64_t swept = 0;
 };
+
+// The part of an address that is counted: an IPv4 address whole, an IPv6
+// one by its first 64 bits.
+std::string CountedAs(const std::string& address);
 
 #endif

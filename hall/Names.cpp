@@ -1,66 +1,113 @@
 #include "hall/Names.h"
 
-#include <cstdint>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uspoof.h>
 
-// The length in bytes of the UTF-8 character starting at `at` and its code
-// point, or 0 when the bytes there are not one (overlong forms and UTF-16's
-// surrogates included).
-static size_t Utf8Character(const std::string& text, size_t at, uint32_t* point)
+#include <memory>
+
+#include "hall/Address.h"
+
+namespace {
+
+bool Emoji(UChar32 point)
 {
-    const unsigned char lead = text[at];
-    size_t length;
-    uint32_t least;
-    if (lead < 0x80) {
-        *point = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-        length = 2, least = 0x80, *point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        length = 3, least = 0x800, *point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-        length = 4, least = 0x10000, *point = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char next = text[at + i];
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        *point = *point << 6 | (next & 0x3F);
-    }
-    const bool surrogate = *point >= 0xD800 && *point < 0xE000;
-    if (*point < least || *point > 0x10FFFF || surrogate)
-        return 0;
-    return length;
+    return u_hasBinaryProperty(point, UCHAR_EMOJI) ||
+           u_hasBinaryProperty(point, UCHAR_EXTENDED_PICTOGRAPHIC);
 }
 
-// C0, DEL and C1: nothing a name shows, and what could break a line or a log.
-static bool IsControl(uint32_t point)
+// An invisible character that belongs where it is: a joiner between two
+// emoji, or a variation selector after one.
+bool PartOfEmoji(UChar32 point, UChar32 before, UChar32 after)
 {
-    return point < 0x20 || (point >= 0x7F && point < 0xA0);
+    const bool joiner = point == 0x200D;
+    const bool selector = point >= 0xFE00 && point <= 0xFE0F;
+    return (joiner && Emoji(before) && Emoji(after)) || (selector && Emoji(before));
 }
 
-std::string CheckName(const std::string& given, std::string* name)
+// What is wrong with one character of a name, in its place, or "".
+std::string FaultOf(UChar32 point, UChar32 before, UChar32 after)
 {
-    const size_t first = given.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return "a name is needed (1 to " + std::to_string(kLongestName) + " characters)";
-    const std::string trimmed = given.substr(first, given.find_last_not_of(' ') + 1 - first);
-    int characters = 0;
-    for (size_t at = 0; at < trimmed.size();) {
-        uint32_t point = 0;
-        const size_t length = Utf8Character(trimmed, at, &point);
-        if (length == 0)
-            return "the name is not UTF-8";
-        if (IsControl(point))
-            return "the name holds a control character";
-        at += length;
-        ++characters;
-    }
-    if (characters > kLongestName)
+    const int8_t category = u_charType(point);
+    if (category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR ||
+        category == U_PARAGRAPH_SEPARATOR)
+        return "the name holds a control character";
+    if (u_hasBinaryProperty(point, UCHAR_BIDI_CONTROL))
+        return "the name holds a character that turns the direction of the text";
+    if (u_hasBinaryProperty(point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
+        !PartOfEmoji(point, before, after))
+        return "the name holds an invisible character";
+    if (category == U_UNASSIGNED || category == U_PRIVATE_USE_CHAR || category == U_SURROGATE)
+        return "the name holds a character with no agreed look";
+    return "";
+}
+
+const icu::Normalizer2& Folding()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return *icu::Normalizer2::getNFKCCasefoldInstance(status);
+}
+
+icu::UnicodeString Folded(const icu::UnicodeString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    return Folding().normalize(text, status);
+}
+
+// One spoof checker for the process: its skeletons are read-only.
+const USpoofChecker* Confusables()
+{
+    static const std::unique_ptr<USpoofChecker, void (*)(USpoofChecker*)> checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<USpoofChecker, void (*)(USpoofChecker*)>(uspoof_open(&status),
+                                                                        uspoof_close);
+    }();
+    return checker.get();
+}
+
+} // namespace
+
+std::string NameKey(const std::string& name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString skeleton;
+    uspoof_getSkeletonUnicodeString(Confusables(), 0, Folded(icu::UnicodeString::fromUTF8(name)),
+                                    skeleton, &status);
+    std::string key;
+    Folded(U_SUCCESS(status) ? skeleton : icu::UnicodeString::fromUTF8(name)).toUTF8String(key);
+    return key;
+}
+
+std::string CheckName(const std::string& given, Name* name)
+{
+    static const std::string kNeeded =
+        "a name is needed (1 to " + std::to_string(kLongestName) + " characters)";
+    if (!IsUtf8(given))
+        return "the name is not UTF-8";
+    const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(given);
+    int32_t first = 0, end = whole.length();
+    while (first < end && u_isUWhiteSpace(whole.char32At(first)))
+        first = whole.moveIndex32(first, 1);
+    while (end > first && u_isUWhiteSpace(whole.char32At(whole.moveIndex32(end, -1))))
+        end = whole.moveIndex32(end, -1);
+    const icu::UnicodeString text(whole, first, end - first);
+    if (text.isEmpty())
+        return kNeeded;
+    if (text.countChar32() > kLongestName)
         return "the name is longer than " + std::to_string(kLongestName) + " characters";
-    *name = trimmed;
+    UChar32 before = 0;
+    for (int32_t at = 0; at < text.length(); at = text.moveIndex32(at, 1)) {
+        const UChar32 point = text.char32At(at);
+        const int32_t next = text.moveIndex32(at, 1);
+        const std::string fault =
+            FaultOf(point, before, next < text.length() ? text.char32At(next) : 0);
+        if (!fault.empty())
+            return fault;
+        before = point;
+    }
+    name->shown.clear();
+    text.toUTF8String(name->shown);
+    name->key = NameKey(name->shown);
     return "";
 }

@@ -111,6 +111,76 @@ void Write(Front& front, std::function<Answer()> make, int changedStatus,
         std::move(done));
 }
 
+// A submission on its way: screened here, proved by a checker, made ready
+// and handed to the keeper on the checker's thread, answered on the keeper's.
+struct Submitting {
+    Submission submission;
+    Screened screened;
+    Ready ready;
+};
+
+Submission SubmissionOf(Request&& request)
+{
+    Submission submission;
+    submission.name = request.Param("name");
+    submission.nameKey = request.Param("nameKey");
+    if (request.Has("token"))
+        submission.token = request.Param("token");
+    submission.origin = std::move(request.origin);
+    submission.host = std::move(request.host);
+    submission.contentType = std::move(request.contentType);
+    submission.body = std::move(request.body);
+    return submission;
+}
+
+void KeepProved(Front& front, std::shared_ptr<Submitting> submitting, const CheckOutcome& outcome,
+                std::function<void(Outgoing)> done)
+{
+    if (auto refused = MakeReady(front.hall, submitting->submission, submitting->screened, outcome,
+                                 &submitting->ready))
+        return done(Whole(std::move(*refused)));
+    ReadCache& reads = front.reads;
+    RunToStore run = submitting->ready.run;
+    const bool queued =
+        front.keeper.Keep(std::move(run), [&reads, submitting, done](const Keeping& keeping) {
+            if (keeping.down)
+                return done(Whole(Busy(keeping.fault.said, keeping.fault.why)));
+            if (keeping.kept.result == kKept)
+                reads.Changed();
+            done(Whole(KeptAnswer(submitting->ready, keeping.kept)));
+        });
+    if (!queued)
+        done(Whole(Busy("the hall is busy keeping runs: send it again in a moment",
+                        "the keeper's queue is full")));
+}
+
+void Submit(Front& front, Request request, std::function<void(Outgoing)> done)
+{
+    auto submitting = std::make_shared<Submitting>();
+    const std::string client = request.client;
+    submitting->submission = SubmissionOf(std::move(request));
+    if (auto refused = ScreenSubmission(submitting->submission, &submitting->screened))
+        return done(Whole(std::move(*refused)));
+    const int wait = front.limits.AdmitFrames(
+        client, static_cast<int64_t>(submitting->screened.replay.keys.size()), front.hall.now());
+    if (wait > 0) {
+        Answer refused = Refusal(429, "this address has sent more frames of runs than the hall "
+                                      "proves for it in a minute: try again in " +
+                                          std::to_string(wait) + " s");
+        refused.retryAfter = wait;
+        return done(Whole(std::move(refused)));
+    }
+    if (auto refused = front.health.Refuses(true))
+        return done(Whole(std::move(*refused)));
+    const bool queued = front.checkers.Check(submitting->submission.body,
+                                             [&front, submitting, done](CheckOutcome outcome) {
+                                                 KeepProved(front, submitting, outcome, done);
+                                             });
+    if (!queued)
+        done(Whole(Busy("every checker of the hall is busy: send the run again in a moment",
+                        "the check queue is full")));
+}
+
 std::shared_ptr<const Answer> PageScript()
 {
     static const auto script = [] {
@@ -223,26 +293,17 @@ void Serve(Front& front, const Route& route, Request request, std::function<void
             std::move(done));
     case kRunRoute:
         if (request.method == "DELETE") {
-            const std::string key = request.Param("key");
+            const std::string key = request.Param("key"), nameKey = request.Param("nameKey");
             return Write(
-                front, [&hall, route, key] { return DeleteRun(hall, route.part, key); }, 200,
-                std::move(done));
+                front,
+                [&hall, route, key, nameKey] { return DeleteRun(hall, route.part, key, nameKey); },
+                200, std::move(done));
         }
         return CachedRead(
             front, "run " + route.part, [&hall, route] { return ShowRun(hall, route.part); },
             std::move(done));
-    case kRunsRoute: {
-        const bool challenge = request.Has("token");
-        auto submitted = std::make_shared<Request>(std::move(request));
-        return Write(
-            front,
-            [&hall, submitted, challenge] {
-                const std::string token = submitted->Param("token");
-                return SubmitRun(hall, submitted->Param("name"), challenge ? &token : nullptr,
-                                 submitted->body);
-            },
-            201, std::move(done));
-    }
+    case kRunsRoute:
+        return Submit(front, std::move(request), std::move(done));
     case kNoRoute:
         break;
     }

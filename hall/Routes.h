@@ -6,8 +6,10 @@
 #include <string>
 
 #include "hall/Cache.h"
+#include "hall/Checkers.h"
 #include "hall/Handlers.h"
 #include "hall/Health.h"
+#include "hall/Keeper.h"
 #include "hall/Limits.h"
 #include "hall/Request.h"
 #include "hall/WebFiles.h"
@@ -15,7 +17,8 @@
 
 // The hall's paths, what each takes and where its answer is made: at once
 // for what needs no database (the day's token, /healthz, the game's files,
-// and whatever the read cache holds), else by the workers.
+// and whatever the read cache holds), else by the workers; a submission is
+// proved by a checker and kept by the keeper.
 enum RouteCode {
     kNoRoute,
     kPageRoute,       // GET /[?day=YYYY-MM-DD]
@@ -41,6 +44,8 @@ struct Front {
     Hall& hall;
     RateLimits& limits;
     Workers& workers;
+    Checkers& checkers;
+    Keeper& keeper;
     ReadCache& reads;
     Health& health;
     WebFiles* game; // null when the hall serves no game

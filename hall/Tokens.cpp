@@ -13,8 +13,8 @@
 
 // Hex digits of an HMAC-SHA-256 in a token.
 static const size_t kSignatureDigits = 2 * SHA256_DIGEST_LENGTH;
-// Bytes of a delete key, before it is written in hex.
-static const size_t kDeleteKeyBytes = 16;
+// Bytes of a key, before it is written in hex.
+static const size_t kKeyBytes = 16;
 
 std::string RandomBytes(size_t count)
 {
@@ -64,38 +64,47 @@ uint32_t DaySeed(const std::string& secret, const std::string& date)
            static_cast<uint32_t>(static_cast<unsigned char>(mac[3])) << 24;
 }
 
-static std::string Signature(const std::string& secret, int64_t issuedAt)
+// Bytes of a token's own part, which makes every token given unique even
+// within one second, so that spending one spends no other.
+static const size_t kNonceBytes = 8;
+
+static std::string Signature(const std::string& secret, int64_t issuedAt, const std::string& nonce)
 {
     const std::string day = DayOf(issuedAt);
     return Hex(Hmac(secret, "token:" + day + ":" + std::to_string(DaySeed(secret, day)) + ":" +
-                                std::to_string(issuedAt)));
+                                std::to_string(issuedAt) + ":" + nonce));
 }
 
 std::string MakeToken(const std::string& secret, int64_t issuedAt)
 {
-    return std::to_string(issuedAt) + "." + Signature(secret, issuedAt);
+    const std::string nonce = Hex(RandomBytes(kNonceBytes));
+    return std::to_string(issuedAt) + "." + nonce + "." + Signature(secret, issuedAt, nonce);
 }
 
 std::string ReadToken(const std::string& secret, const std::string& token, int64_t* issuedAt)
 {
     static const char kNotOurs[] = "the token is not one this hall gave";
     const size_t dot = token.find('.');
+    const size_t second = dot + 1 + 2 * kNonceBytes;
     if (dot == std::string::npos || dot == 0 || dot > 12 ||
-        token.size() != dot + 1 + kSignatureDigits || token.find_first_not_of("0123456789") < dot)
+        token.size() != second + 1 + kSignatureDigits || token[second] != '.' ||
+        token.find_first_not_of("0123456789") < dot ||
+        token.find_first_not_of("0123456789abcdef", dot + 1) < second)
         return kNotOurs;
     const int64_t moment = std::strtoll(token.c_str(), nullptr, 10);
-    if (!SameBytes(token.substr(dot + 1), Signature(secret, moment)))
+    const std::string nonce = token.substr(dot + 1, 2 * kNonceBytes);
+    if (!SameBytes(token.substr(second + 1), Signature(secret, moment, nonce)))
         return kNotOurs;
     *issuedAt = moment;
     return "";
 }
 
-std::string MakeDeleteKey()
+std::string MakeKey()
 {
-    return Hex(RandomBytes(kDeleteKeyBytes));
+    return Hex(RandomBytes(kKeyBytes));
 }
 
-std::string DeleteKeyHash(const std::string& key)
+std::string KeyHash(const std::string& key)
 {
     return Sha256(key);
 }

@@ -28,16 +28,17 @@ bool SameBytes(const std::string& a, const std::string& b);
 // without it. `date` is "YYYY-MM-DD".
 uint32_t DaySeed(const std::string& secret, const std::string& date);
 
-// The start token of the day's challenge: when it was given, signed with the
-// day and the day's seed.
+// The start token of a game of the day's challenge: when it was given and a
+// part of its own (no two alike), signed with the day and the day's seed.
 std::string MakeToken(const std::string& secret, int64_t issuedAt);
 
 // Returns "" and sets *issuedAt when the token is one this hall gave, or says
 // it is not.
 std::string ReadToken(const std::string& secret, const std::string& token, int64_t* issuedAt);
 
-// A run's delete key (shown once) and what is kept of it.
-std::string MakeDeleteKey();
-std::string DeleteKeyHash(const std::string& key);
+// A key the hall gives once (a run's delete key, a name's key) and what it
+// keeps of it.
+std::string MakeKey();
+std::string KeyHash(const std::string& key);
 
 #endif

@@ -13,9 +13,8 @@
 #include "hall/Config.h"
 #include "hall/Days.h"
 #include "hall/Handlers.h"
-#include "hall/PostgresStorage.h"
 #include "hall/Server.h"
-#include "hall/SqliteStorage.h"
+#include "hall/Storage.h"
 
 namespace {
 
@@ -23,6 +22,8 @@ namespace {
 // queued for them beyond this is refused as busy.
 const size_t kDatabaseThreads = 4;
 const size_t kMostQueuedWork = 256;
+// Proved runs waiting to be kept, at most.
+const size_t kMostRunsToKeep = 256;
 // Reads are answered from memory for this long.
 const std::chrono::milliseconds kReadsKept(1000);
 // Descriptors kept from the clients: the database, the game's files, the
@@ -51,7 +52,7 @@ int MostConnections(int wanted)
         std::max<rlim_t>(1, std::min<rlim_t>(wanted, files.rlim_cur - kDescriptorsKept)));
 }
 
-std::string OpenStorage(const Config& config, Storage* storage)
+std::string OpenConfiguredStorage(const Config& config, Storage* storage)
 {
     return config.database.empty() ? OpenSqliteStorage(config.data, storage)
                                    : OpenPostgresStorage(config.database, storage);
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
 
     Hall hall;
     hall.now = Now;
-    const std::string fault = OpenStorage(config, &hall.storage);
+    const std::string fault = OpenConfiguredStorage(config, &hall.storage);
     if (!fault.empty())
         return Fail(fault);
     WebFiles game;
@@ -98,13 +99,23 @@ int main(int argc, char** argv)
         hall.servesGame = true;
     }
 
+    Checkers checkers;
+    CheckersSetUp checking;
+    checking.checkers = static_cast<size_t>(config.checkers);
+    const std::string noCheckers = checkers.Start(checking);
+    if (!noCheckers.empty())
+        return Fail(noCheckers);
+
     RateLimits limits;
     limits.requestsAMinute = config.requestsAMinute;
     limits.submissionsAMinute = config.submissionsAMinute;
+    limits.framesAMinute = config.framesAMinute;
     Workers workers(kDatabaseThreads, kMostQueuedWork);
+    Keeper keeper(hall.storage, kMostRunsToKeep);
     ReadCache reads(kReadsKept);
     Health health(hall.storage);
-    Front front{hall, limits, workers, reads, health, hall.servesGame ? &game : nullptr};
+    Front front{hall,   limits, workers, checkers,
+                keeper, reads,  health,  hall.servesGame ? &game : nullptr};
     ConnectionLimits connections;
     connections.most = MostConnections(config.connections);
     connections.perAddress = config.connectionsPerAddress;
@@ -128,8 +139,11 @@ int main(int argc, char** argv)
                 config.database.empty() ? ("SQLite in " + config.data).c_str() : "PostgreSQL");
     std::fflush(stdout);
     server.Run(static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-    // What the workers still hold is finished before the connections it
-    // answers go with the server.
+    // What the checkers, the keeper and the workers still hold is finished
+    // before the connections it answers go with the server: a run proved is
+    // kept.
+    checkers.Stop();
+    keeper.Finish();
     workers.Finish();
     pthread_kill(stopper.native_handle(), SIGTERM); // when it still waits
     stopper.join();

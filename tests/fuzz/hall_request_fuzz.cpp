@@ -11,7 +11,7 @@
 
 #include "hall/Days.h"
 #include "hall/Handlers.h"
-#include "hall/SqliteStorage.h"
+#include "hall/Storage.h"
 
 namespace {
 
@@ -51,13 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string name, body;
     Split(data, size, &name, &body);
-    const std::string token(body.size() % 2 ? "1.ab" : "");
-    const Answer answer = Guarded(
-        [&] { return SubmitRun(FuzzedHall(), name, token.empty() ? nullptr : &token, body); });
+    Submission submission;
+    submission.name = name;
+    if (body.size() % 2)
+        submission.token = "1.ab";
+    submission.body = body;
+    const Answer answer = Guarded([&] { return SubmitRun(FuzzedHall(), submission); });
     if (answer.status < 200 || answer.status >= 500 || answer.body.find('\n') != std::string::npos)
         std::abort();
     const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
-    const bool accepted = answer.status == 201 && json.contains("id") && json.contains("score");
+    const bool accepted = answer.status / 100 == 2 && json.contains("id") && json.contains("score");
     const bool refused = answer.status >= 400 && json.size() == 1 && json.contains("error") &&
                          json["error"].is_string();
     if (!accepted && !refused)

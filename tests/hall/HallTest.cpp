@@ -3,8 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "hall/PostgresStorage.h"
-#include "hall/SqliteStorage.h"
+#include "hall/Storage.h"
 #include "shared/GameKeys.h"
 #include "shared/Replay.h"
 
@@ -94,11 +93,13 @@ std::string Query(const std::string& text)
 }
 
 Reply Submit(HttpClient& client, const std::string& name, const std::string& bytes,
-             const std::string* token)
+             const std::string* token, const std::string& nameKey)
 {
     std::string path = "/api/runs?name=" + Query(name);
     if (token)
         path += "&token=" + Query(*token);
+    if (!nameKey.empty())
+        path += "&nameKey=" + Query(nameKey);
     return ReplyOf(client.Post(path, bytes));
 }
 
@@ -107,10 +108,34 @@ Reply GetJson(HttpClient& client, const std::string& path)
     return ReplyOf(client.Get(path));
 }
 
-Reply DeleteRun(HttpClient& client, int64_t id, const std::string& key)
+Reply DeleteRun(HttpClient& client, int64_t id, const std::string& key, const std::string& nameKey)
 {
-    return ReplyOf(client.Delete("/api/runs/" + std::to_string(id) + "?key=" + Query(key)));
+    return ReplyOf(client.Delete("/api/runs/" + std::to_string(id) + "?key=" + Query(key) +
+                                 (nameKey.empty() ? "" : "&nameKey=" + Query(nameKey))));
 }
+
+std::string ChallengeRun(uint32_t seed, size_t frames, int variant)
+{
+    Replay replay;
+    EXPECT_EQ(DecodeReplay(IdleReplay(seed, frames), &replay), "");
+    // Early in the game, while the player still lives: the best game's keys differ.
+    const size_t held = 1 + static_cast<size_t>(variant) % 30;
+    for (size_t frame = held; frame < held + 3 && frame < frames; ++frame)
+        replay.keys[frame] = 1 << (variant % 2 ? kLeftBit : kRightBit);
+    return EncodeReplay(replay);
+}
+
+std::string Reseeded(const std::string& bytes, uint32_t seed)
+{
+    Replay replay;
+    EXPECT_EQ(DecodeReplay(bytes, &replay), "");
+    replay.seed = seed;
+    return EncodeReplay(replay);
+}
+
+const std::vector<std::string> kNoLimits = {"--requests-a-minute",    "100000000",
+                                            "--submissions-a-minute", "100000000",
+                                            "--frames-a-minute",      "2000000000"};
 
 std::string GoldenReplay(const std::string& name)
 {
@@ -138,4 +163,20 @@ std::vector<std::string> NamesIn(const nlohmann::json& table)
     for (const auto& run : table["runs"])
         names.push_back(run["name"]);
     return names;
+}
+
+// An error answer: the status, and one JSON line {"error": "…"} that says `says`.
+::testing::AssertionResult RefusedWith(const Reply& reply, int status, const std::string& says)
+{
+    if (reply.status != status)
+        return ::testing::AssertionFailure()
+               << "answered " << reply.status << " (" << reply.body << "), not " << status;
+    if (!reply.json.is_object() || reply.json.size() != 1 || !reply.json["error"].is_string())
+        return ::testing::AssertionFailure() << "not one JSON error: " << reply.body;
+    if (reply.body.find('\n') != std::string::npos)
+        return ::testing::AssertionFailure() << "more than one line: " << reply.body;
+    if (reply.json["error"].get<std::string>().find(says) == std::string::npos)
+        return ::testing::AssertionFailure()
+               << "the error does not say \"" << says << "\": " << reply.body;
+    return ::testing::AssertionSuccess();
 }

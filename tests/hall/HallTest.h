@@ -49,9 +49,10 @@ struct Reply {
     std::string retryAfter;
 };
 Reply Submit(HttpClient& client, const std::string& name, const std::string& bytes,
-             const std::string* token = nullptr);
+             const std::string* token = nullptr, const std::string& nameKey = "");
 Reply GetJson(HttpClient& client, const std::string& path);
-Reply DeleteRun(HttpClient& client, int64_t id, const std::string& key);
+Reply DeleteRun(HttpClient& client, int64_t id, const std::string& key,
+                const std::string& nameKey = "");
 
 // Percent-encoded for a query.
 std::string Query(const std::string& text);
@@ -60,6 +61,16 @@ std::string Query(const std::string& text);
 std::string GoldenReplay(const std::string& name);
 // A replay of `frames` frames on this seed: Enter at its start, then nothing.
 std::string IdleReplay(uint32_t seed, size_t frames);
+// A run of `frames` frames on this seed whose best game is its own: Enter at
+// its start, then one key held from a frame that `variant` chooses.
+std::string ChallengeRun(uint32_t seed, size_t frames, int variant);
+// The replay's keys on another seed: another run, of the same length.
+std::string Reseeded(const std::string& bytes, uint32_t seed);
+// Options that let a test's hall take as many runs from one address as it sends.
+extern const std::vector<std::string> kNoLimits;
+
+// An error answer: the status, and one JSON line {"error": "…"} that says `says`.
+::testing::AssertionResult RefusedWith(const Reply& reply, int status, const std::string& says);
 
 // The names of a table's rows, in order.
 std::vector<std::string> NamesIn(const nlohmann::json& table);

@@ -7,9 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "HallTest.h"
 #include "hall/Check.h"
@@ -44,41 +49,61 @@ Verified VerifyOnDesktop(const std::string& file)
     return verified;
 }
 
-// An error answer: the status, and one JSON line {"error": "…"} that says `says`.
-::testing::AssertionResult RefusedWith(const Reply& reply, int status, const std::string& says)
-{
-    if (reply.status != status)
-        return ::testing::AssertionFailure()
-               << "answered " << reply.status << " (" << reply.body << "), not " << status;
-    if (!reply.json.is_object() || reply.json.size() != 1 || !reply.json["error"].is_string())
-        return ::testing::AssertionFailure() << "not one JSON error: " << reply.body;
-    if (reply.body.find('\n') != std::string::npos)
-        return ::testing::AssertionFailure() << "more than one line: " << reply.body;
-    if (reply.json["error"].get<std::string>().find(says) == std::string::npos)
-        return ::testing::AssertionFailure()
-               << "the error does not say \"" << says << "\": " << reply.body;
-    return ::testing::AssertionSuccess();
-}
-
 } // namespace
 
-TEST_P(HallTest, ProvesEachRunAsTheDesktopVerifiesIt)
+// The archive's replays, each dealt several seeds so that every one is a run
+// of its own, submitted by 16 clients at once to a hall with two checkers:
+// each answer is what the desktop's --verify makes of the same bytes.
+TEST_P(HallTest, SixteenClientsAtOnceGetWhatTheDesktopVerifies)
 {
+    const int kSeeds = 6, kClients = 16;
+    struct Case {
+        std::string name, bytes;
+        Verified desktop;
+    };
+    std::vector<Case> cases;
+    std::set<std::string> fingerprints;
     const std::string folder = std::string(ROCKJAW_SOURCE_DIR) + "/tests/replays";
-    int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() != ".rjr")
             continue;
-        const std::string name = entry.path().filename();
-        const Verified desktop = VerifyOnDesktop(entry.path());
-        ASSERT_GE(desktop.bestGame, 0) << "rockjaw --verify " << name;
-        const Reply reply = Submit(*client, name, GoldenReplay(name));
-        ASSERT_EQ(reply.status, 201) << name << ": " << reply.body;
-        EXPECT_EQ(reply.json["score"], desktop.bestGame) << name;
-        EXPECT_EQ(reply.json["frames"], desktop.frames) << name;
-        ++checked;
+        for (int seed = 0; seed < kSeeds; ++seed) {
+            Case run;
+            run.name = entry.path().stem().string() + "-" + std::to_string(seed);
+            run.bytes = Reseeded(GoldenReplay(entry.path().filename()), 20261213 + seed);
+            ProvedRun proved;
+            ASSERT_EQ(ProveRun(run.bytes, &proved), "") << run.name;
+            // A replay cut out of another one is the same run where they share their best game.
+            if (!fingerprints.insert(RunFingerprint(proved.replay, proved.tally)).second)
+                continue;
+            const std::string file = scratch.path + "/" + run.name + ".rjr";
+            std::ofstream(file, std::ios::binary) << run.bytes;
+            run.desktop = VerifyOnDesktop(file);
+            ASSERT_GE(run.desktop.bestGame, 0) << "rockjaw --verify " << run.name;
+            cases.push_back(run);
+        }
     }
-    EXPECT_GE(checked, 6);
+    ASSERT_GE(cases.size(), 24u) << "runs of their own";
+    HallProcess busy;
+    std::vector<std::string> arguments = kNoLimits;
+    arguments.insert(arguments.end(), {"--checkers", "2"});
+    StartHall(&busy, arguments);
+    std::vector<Reply> replies(cases.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&] {
+            auto own = busy.Client();
+            for (size_t i = next++; i < cases.size(); i = next++)
+                replies[i] = Submit(*own, cases[i].name, cases[i].bytes);
+        });
+    for (std::thread& each : clients)
+        each.join();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_EQ(replies[i].status, 201) << cases[i].name << ": " << replies[i].body;
+        EXPECT_EQ(replies[i].json["score"], cases[i].desktop.bestGame) << cases[i].name;
+        EXPECT_EQ(replies[i].json["frames"], cases[i].desktop.frames) << cases[i].name;
+    }
 }
 
 TEST_P(HallTest, RanksReplacesByABetterRunAndDeletesOnlyWithTheKey)
@@ -94,18 +119,34 @@ TEST_P(HallTest, RanksReplacesByABetterRunAndDeletesOnlyWithTheKey)
     ASSERT_EQ(bob.status, 201);
     EXPECT_EQ(bob.json["rank"], 1);
 
-    const Reply better = Submit(*client, "ann", GoldenReplay("five-minutes.rjr")); // 55
-    ASSERT_EQ(better.status, 201);
+    const std::string annsKey = first.json["nameKey"];
+    EXPECT_GE(annsKey.size(), 32u);
+    EXPECT_FALSE(bob.json["nameKey"].is_null());
+    const Reply better = Submit(*client, "ann", GoldenReplay("five-minutes.rjr"), nullptr,
+                                annsKey); // 55
+    ASSERT_EQ(better.status, 201) << better.body;
     EXPECT_EQ(better.json["rank"], 1);
     EXPECT_NE(better.json["deleteKey"], first.json["deleteKey"]);
+    EXPECT_FALSE(better.json.contains("nameKey")) << "a name's key is given once";
 
-    const Reply worse = Submit(*client, "ann", GoldenReplay("title.rjr")); // 0
-    ASSERT_EQ(worse.status, 201);
-    EXPECT_TRUE(worse.json["rank"].is_null()) << "a worse run does not stand: " << worse.body;
+    // A worse run, and one only as good, stand nowhere: proved, answered, not kept.
+    const Reply cy = Submit(*client, "cy", IdleReplay(5, 60));
+    ASSERT_EQ(cy.status, 201) << cy.body;
+    const struct {
+        std::string name, key, run;
+    } nowheres[] = {{"ann", annsKey, GoldenReplay("title.rjr")},
+                    {"cy", cy.json["nameKey"], IdleReplay(6, 60)}};
+    for (const auto& [name, key, run] : nowheres) {
+        const Reply nowhere = Submit(*client, name, run, nullptr, key);
+        EXPECT_EQ(nowhere.status, 200) << nowhere.body;
+        EXPECT_EQ(nowhere.json["kept"], false);
+        EXPECT_TRUE(nowhere.json["id"].is_null() && nowhere.json["rank"].is_null());
+        EXPECT_FALSE(nowhere.json.contains("deleteKey"));
+    }
 
     Reply table = GetJson(*client, "/api/tables/all");
     ASSERT_EQ(table.status, 200);
-    EXPECT_EQ(NamesIn(table.json), (std::vector<std::string>{"ann", "bob"}));
+    EXPECT_EQ(NamesIn(table.json), (std::vector<std::string>{"ann", "bob", "cy"}));
     EXPECT_EQ(table.json["runs"][0]["id"], better.json["id"]);
     EXPECT_EQ(table.json["runs"][0]["score"], 55);
     EXPECT_EQ(table.json["runs"][0]["date"], DayOf(Now()));
@@ -113,16 +154,19 @@ TEST_P(HallTest, RanksReplacesByABetterRunAndDeletesOnlyWithTheKey)
 
     const int64_t betterId = better.json["id"];
     EXPECT_TRUE(RefusedWith(DeleteRun(*client, betterId, ""), 403, "delete key"));
-    EXPECT_TRUE(RefusedWith(DeleteRun(*client, betterId, firstKey), 403, "not the run's"));
+    EXPECT_TRUE(RefusedWith(DeleteRun(*client, betterId, firstKey, annsKey), 403, "not the run's"));
+    EXPECT_TRUE(
+        RefusedWith(DeleteRun(*client, betterId, better.json["deleteKey"]), 403, "name is held"));
     EXPECT_EQ(GetJson(*client, "/api/runs/" + std::to_string(betterId)).status, 200);
-    EXPECT_EQ(DeleteRun(*client, betterId, better.json["deleteKey"]).status, 200);
+    EXPECT_EQ(DeleteRun(*client, betterId, better.json["deleteKey"], annsKey).status, 200);
     EXPECT_TRUE(
         RefusedWith(GetJson(*client, "/api/runs/" + std::to_string(betterId)), 404, "no run"));
-    EXPECT_TRUE(RefusedWith(DeleteRun(*client, betterId, better.json["deleteKey"]), 404, "no run"));
+    EXPECT_TRUE(RefusedWith(DeleteRun(*client, betterId, better.json["deleteKey"], annsKey), 404,
+                            "no run"));
 
     // Ann's earlier best stands again.
     table = GetJson(*client, "/api/tables/all");
-    EXPECT_EQ(NamesIn(table.json), (std::vector<std::string>{"bob", "ann"}));
+    EXPECT_EQ(NamesIn(table.json), (std::vector<std::string>{"bob", "ann", "cy"}));
     EXPECT_EQ(table.json["runs"][1]["id"], first.json["id"]);
 
     const Reply shown =
@@ -139,7 +183,7 @@ TEST_P(HallTest, PagesTheTables)
 {
     // Five names, each a run of score 0: equal scores rank the earlier first.
     for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(Submit(*client, "p" + std::to_string(i), GoldenReplay("title.rjr")).status, 201);
+        ASSERT_EQ(Submit(*client, "p" + std::to_string(i), IdleReplay(100 + i, 60)).status, 201);
     const Reply page = GetJson(*client, "/api/tables/all?offset=1&limit=2");
     ASSERT_EQ(page.status, 200);
     EXPECT_EQ(NamesIn(page.json), (std::vector<std::string>{"p1", "p2"}));
@@ -180,9 +224,10 @@ TEST_P(HallTest, TodaysChallengeTakesTheDaysSeedAndAFreshToken)
     const uint32_t seed = today.json["seed"];
     const std::string token = today.json["token"];
     EXPECT_EQ(GetJson(*client, "/api/today").json["seed"], seed) << "one seed a day";
+    EXPECT_NE(GetJson(*client, "/api/today").json["token"], token) << "a token a game";
 
-    // Four seconds of play fits the time since the token, within its slack.
-    const Reply run = Submit(*client, "cat", IdleReplay(seed, 4 * 60), &token);
+    // Four seconds of play sent at once after its token: within the clocks' slack.
+    const Reply run = Submit(*client, "cat", ChallengeRun(seed, 4 * 60, 0), &token);
     ASSERT_EQ(run.status, 201) << run.body;
     EXPECT_EQ(run.json["table"], "today");
     EXPECT_EQ(run.json["rank"], 1);
@@ -191,27 +236,59 @@ TEST_P(HallTest, TodaysChallengeTakesTheDaysSeedAndAFreshToken)
               std::vector<std::string>{"cat"});
     EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/all").json), std::vector<std::string>{"cat"});
     // A run without a token is in the all-time table alone.
-    ASSERT_EQ(Submit(*client, "dan", IdleReplay(seed, 60)).status, 201);
+    ASSERT_EQ(Submit(*client, "dan", ChallengeRun(seed, 60, 1)).status, 201);
     EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/today").json), std::vector<std::string>{"cat"});
+}
 
-    std::string forged = token;
-    forged.back() = forged.back() == '0' ? '1' : '0';
-    EXPECT_TRUE(RefusedWith(Submit(*client, "eve", IdleReplay(seed, 60), &forged), 403,
-                            "not one this hall gave"));
-    const std::string empty;
-    EXPECT_TRUE(RefusedWith(Submit(*client, "eve", IdleReplay(seed, 60), &empty), 403,
-                            "not one this hall gave"));
-    const Storage storage = OpenedStorage();
-    const std::string yesterdays = MakeToken(storage.secret, Now() - kSecondsADay);
-    EXPECT_TRUE(RefusedWith(Submit(*client, "eve", IdleReplay(seed, 60), &yesterdays), 403,
-                            "the token is for the challenge of " + DayOf(Now() - kSecondsADay)));
-    EXPECT_TRUE(RefusedWith(Submit(*client, "eve", IdleReplay(seed + 1, 60), &token), 403,
-                            "not today's " + std::to_string(seed)));
-    // Ten seconds of play cannot have been played since a token given just now.
-    const std::string fresh = GetJson(*client, "/api/today").json["token"];
-    EXPECT_TRUE(RefusedWith(Submit(*client, "eve", IdleReplay(seed, 10 * 60), &fresh), 403,
-                            "the run lasts 10 s, but its token was given"));
-    EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/today").json), std::vector<std::string>{"cat"});
+// Tokens given some seconds ago against runs of several lengths: a run is
+// sent when it ends, within a minute, once.
+TEST_P(HallTest, ATokenHoldsForOneRunSentAsItEnds)
+{
+    const std::string secret = OpenedStorage().secret;
+    const int64_t now = Now();
+    const uint32_t seed = DaySeed(secret, DayOf(now));
+    const int64_t longAgo = now - 2 * kSecondsADay;
+    const std::string forged = MakeToken(secret, now - 10).substr(0, 20) + "0";
+    const struct {
+        int64_t age;                      // of the token, in seconds
+        int runSeconds;                   // the run's length
+        uint32_t seed;                    // the run's
+        std::optional<std::string> token; // when not made from the age
+        int status;
+        std::string says; // in a refusal, "" when taken
+    } cases[] = {
+        {0, 10, seed, {}, 403, "cannot have been played since"},
+        {7, 10, seed, {}, 201, ""},  // early, within the clocks' slack
+        {10, 10, seed, {}, 201, ""}, // as it ends
+        {74, 10, seed, {}, 201, ""}, // within the minute after, and the slack
+        {80, 10, seed, {}, 403, "within 60 s of its end"},
+        {0, 10, DaySeed(secret, DayOf(longAgo)), MakeToken(secret, longAgo), 403,
+         "within 60 s of its end"},
+        {10, 10, seed + 1, {}, 403, "not the challenge's of " + DayOf(now)},
+        {10, 10, seed, forged, 403, "not one this hall gave"},
+        {10, 10, seed, "", 403, "not one this hall gave"},
+    };
+    int variant = 0;
+    std::vector<std::string> taken;
+    for (const auto& attempt : cases) {
+        const std::string token = attempt.token.value_or(MakeToken(secret, now - attempt.age));
+        const std::string name = "t" + std::to_string(++variant);
+        const Reply reply = Submit(
+            *client, name, ChallengeRun(attempt.seed, attempt.runSeconds * 60, variant), &token);
+        if (!attempt.says.empty()) {
+            EXPECT_TRUE(RefusedWith(reply, attempt.status, attempt.says))
+                << "a token " << attempt.age << " s old, a run of " << attempt.runSeconds << " s";
+            continue;
+        }
+        EXPECT_EQ(reply.status, attempt.status) << attempt.age << " s: " << reply.body;
+        taken.push_back(name);
+        // Spent: another run with the same token is refused.
+        EXPECT_TRUE(RefusedWith(
+            Submit(*client, name + "b", ChallengeRun(seed, 600, ++variant + 50), &token), 403,
+            "spent"))
+            << attempt.age << " s";
+    }
+    EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/today").json), taken);
 }
 
 TEST_P(HallTest, AnswersEveryBadRequestWithItsStatusAndOneLine)

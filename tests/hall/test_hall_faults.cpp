@@ -40,7 +40,8 @@ TEST_P(HallFaults, AKilledHallKeepsEveryRunItAnswered)
                 const int number = next++;
                 if (number >= kMostRuns)
                     return;
-                const Reply reply = Submit(*own, "k" + std::to_string(number), run);
+                const Reply reply =
+                    Submit(*own, "k" + std::to_string(number), Reseeded(run, number + 1));
                 if (reply.status != 201)
                     return; // the hall is gone
                 std::lock_guard<std::mutex> lock(mutex);
@@ -102,7 +103,7 @@ TEST_P(HallFaults, WithoutItsDatabaseTheHallAnswers503AndComesBack)
                 EXPECT_TRUE(reply.json["error"].is_string()) << reply.body;
             }
         }
-        const Reply refused = Submit(*client, "kim", GoldenReplay("mid-game.rjr"));
+        const Reply refused = Submit(*client, "kim", GoldenReplay("five-minutes.rjr"));
         EXPECT_EQ(refused.status, 503) << refused.body;
         EXPECT_NE(refused.json["error"].get<std::string>().find("database"), std::string::npos);
     }
@@ -111,7 +112,7 @@ TEST_P(HallFaults, WithoutItsDatabaseTheHallAnswers503AndComesBack)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (GetJson(*client, "/healthz").status != 200)
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the hall did not come back";
-    EXPECT_EQ(Submit(*client, "kim", GoldenReplay("mid-game.rjr")).status, 201);
+    EXPECT_EQ(Submit(*client, "kim", GoldenReplay("five-minutes.rjr")).status, 201);
     EXPECT_EQ(NamesIn(GetJson(*client, "/api/tables/all").json),
               (std::vector<std::string>{"jo", "kim"}));
 }
@@ -142,7 +143,7 @@ TEST_P(HallFaults, AStalledDatabaseIsMetWith503AndNothingWaits)
     const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (GetJson(*client, "/healthz").status != 200)
         ASSERT_LT(std::chrono::steady_clock::now(), back) << "the hall did not come back";
-    EXPECT_EQ(Submit(*client, "kim", GoldenReplay("mid-game.rjr")).status, 201);
+    EXPECT_EQ(Submit(*client, "kim", GoldenReplay("five-minutes.rjr")).status, 201);
 }
 
 TEST_P(HallFaults, AFullDiskIsMetWith503)

@@ -8,7 +8,7 @@
 #include "hall/Page.h"
 #include "hall/Tokens.h"
 
-TEST(HallNames, AreTrimmedUtf8OfOneTo32CharactersWithoutControls)
+TEST(HallNames, AreTrimmedUtf8OfOneTo32CharactersThatShowAsWritten)
 {
     const struct {
         std::string given;
@@ -16,15 +16,35 @@ TEST(HallNames, AreTrimmedUtf8OfOneTo32CharactersWithoutControls)
     } cases[] = {
         {"ann", "ann"},
         {"  ann b  ", "ann b"},
+        {"\xe3\x80\x80"
+         "ann\xc2\xa0",
+         "ann"}, // ideographic and no-break spaces trimmed
         {std::string(32, 'x'), std::string(32, 'x')},
         {std::string(33, 'x'), ""},
         {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}, // été
         {"\xf0\x9f\x90\x9b", "\xf0\x9f\x90\x9b"},   // a bug, four bytes
+        // An emoji of several, joined: its joiners and selectors belong.
+        {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x9a\x80",
+         "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x9a\x80"},
+        {"\xe2\x9d\xa4\xef\xb8\x8f", "\xe2\x9d\xa4\xef\xb8\x8f"},
         {"", ""},
         {"   ", ""},
         {"a\nb", ""},
         {"a\x7f", ""},
-        {"\xc2\x9b", ""},         // C1
+        {"\xc2\x9b", ""}, // C1
+        {"a\xe2\x80\xa8"
+         "b",
+         ""}, // a line separator
+        {"\xe2\x80\xae"
+         "ecila",
+         ""},                      // a right-to-left override
+        {"al\xe2\x81\xa6ice", ""}, // a left-to-right isolate
+        {"al\xe2\x80\x8bice", ""}, // a zero-width space
+        {"al\xe2\x80\x8dice", ""}, // a joiner between letters
+        {"al\xc2\xad"
+         "ice",
+         ""},                     // a soft hyphen
+        {"\xee\x80\x80", ""},     // private use
         {"\xc3", ""},             // cut short
         {"\xe0\x80\xaf", ""},     // overlong
         {"\xed\xa0\x80", ""},     // a surrogate
@@ -32,16 +52,39 @@ TEST(HallNames, AreTrimmedUtf8OfOneTo32CharactersWithoutControls)
         {std::string("a\0b", 3), ""},
     };
     for (const auto& check : cases) {
-        std::string name = "untouched";
+        Name name{"untouched", ""};
         const std::string fault = CheckName(check.given, &name);
         if (check.name.empty()) {
             EXPECT_NE(fault, "") << '"' << check.given << '"';
-            EXPECT_EQ(name, "untouched");
+            EXPECT_EQ(name.shown, "untouched");
         } else {
             EXPECT_EQ(fault, "") << '"' << check.given << '"';
-            EXPECT_EQ(name, check.name);
+            EXPECT_EQ(name.shown, check.name);
         }
     }
+}
+
+TEST(HallNames, AreToldApartAsPeopleReadThem)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } pairs[] = {
+        {"Alice", "alice", true},
+        {"Alice", "ALICE", true},
+        {"Alice", "\xd0\x90lice", true},          // a Cyrillic А
+        {"alice", "\xef\xbd\x81lice", true},      // a fullwidth a
+        {"paypal", "p\xd0\xb0yp\xd0\xb0l", true}, // Cyrillic а twice
+        {"Stra\xc3\x9f"
+         "e",
+         "STRASSE", true}, // ß folds to ss
+        {"Alice", "Alicia", false},
+        {"ann", "anne", false},
+        {"\xf0\x9f\x90\x9b", "\xf0\x9f\x90\x9c", false}, // two bugs, two names
+    };
+    for (const auto& pair : pairs)
+        EXPECT_EQ(NameKey(pair.a) == NameKey(pair.b), pair.same) << pair.a << " / " << pair.b;
 }
 
 TEST(HallTokens, HoldOnlyUnderTheSecretThatSignedThem)
@@ -53,12 +96,16 @@ TEST(HallTokens, HoldOnlyUnderTheSecretThatSignedThem)
     EXPECT_EQ(ReadToken(secret, token, &read), "");
     EXPECT_EQ(read, issued);
 
-    std::string later = std::to_string(issued + 1) + token.substr(token.find('.'));
-    std::string flipped = token;
+    EXPECT_NE(MakeToken(secret, issued), token) << "no two tokens alike, even in one second";
+
+    const std::string later = std::to_string(issued + 1) + token.substr(token.find('.'));
+    std::string flipped = token, otherPart = token;
     flipped[flipped.size() - 3] ^= 1;
+    otherPart[token.find('.') + 1] ^= 1;
     for (const std::string& bad :
-         {MakeToken(std::string(kSecretBytes, 't'), issued), later, flipped, token.substr(1),
-          token + "0", std::string("."), std::string(""), "-1" + token.substr(token.find('.'))})
+         {MakeToken(std::string(kSecretBytes, 't'), issued), later, flipped, otherPart,
+          token.substr(1), token + "0", std::string("."), std::string(""),
+          "-1" + token.substr(token.find('.'))})
         EXPECT_EQ(ReadToken(secret, bad, &read), "the token is not one this hall gave") << bad;
 }
 
@@ -68,10 +115,10 @@ TEST(HallTokens, TheDaysSeedIsTheSameAllDayAndDiffersBetweenDaysAndHalls)
     EXPECT_EQ(DaySeed(secret, "2026-01-01"), DaySeed(secret, "2026-01-01"));
     EXPECT_NE(DaySeed(secret, "2026-01-01"), DaySeed(secret, "2026-01-02"));
     EXPECT_NE(DaySeed(secret, "2026-01-01"), DaySeed(std::string(kSecretBytes, 't'), "2026-01-01"));
-    EXPECT_NE(MakeDeleteKey(), MakeDeleteKey());
-    const std::string key = MakeDeleteKey();
-    EXPECT_EQ(DeleteKeyHash(key), DeleteKeyHash(key));
-    EXPECT_EQ(DeleteKeyHash(key).find(key), std::string::npos);
+    EXPECT_NE(MakeKey(), MakeKey());
+    const std::string key = MakeKey();
+    EXPECT_EQ(KeyHash(key), KeyHash(key));
+    EXPECT_EQ(KeyHash(key).find(key), std::string::npos);
 }
 
 TEST(HallDays, AreUtcDaysThatExist)
