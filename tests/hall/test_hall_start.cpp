@@ -1,13 +1,18 @@
 // The hall's start and its files: a data folder made whole and kept to the
 // hall alone whatever the umask or the folder's mode, a home without its
-// .local/share, and what it refuses to start with, each in one line.
+// .local/share, what it refuses to start with, each in one line, and the
+// runs of an earlier hall's database brought along.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "HallProcess.h"
+#include "shared/GameKeys.h"
+#include "shared/Replay.h"
 
 namespace {
 
@@ -15,6 +20,22 @@ mode_t ModeOf(const std::string& path)
 {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+std::string ReadArchive(const std::string& name)
+{
+    std::ifstream file(std::string(ROCKJAW_SOURCE_DIR) + "/tests/replays/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// A second of play on this seed: Enter, then nothing.
+std::string IdleReplayOf(uint32_t seed)
+{
+    Replay replay;
+    replay.seed = seed;
+    replay.keys.assign(60, 0);
+    replay.keys[0] = 1 << kReturnBit;
+    return EncodeReplay(replay);
 }
 
 } // namespace
@@ -75,4 +96,67 @@ TEST(HallStart, RefusesWhatItCannotServeInOneLine)
         const std::string said = hall.Errors();
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
+}
+
+// The tables of the hall's first version, and its runs: one of them the
+// other's copy under another name, as that hall took them.
+static void MakeFirstVersionHall(const std::string& folder, const std::vector<std::string>& runs)
+{
+    std::filesystem::create_directories(folder);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/hall.sqlite3").c_str(), &db), SQLITE_OK);
+    const char* schema =
+        "CREATE TABLE hall_schema (version INTEGER NOT NULL); INSERT INTO hall_schema VALUES (1);"
+        "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+        "score INTEGER NOT NULL, frames INTEGER NOT NULL, seed INTEGER NOT NULL, "
+        "created INTEGER NOT NULL, day TEXT NOT NULL, replay BLOB NOT NULL, "
+        "delete_hash BLOB NOT NULL);"
+        "CREATE INDEX runs_by_name ON runs (name, day, score DESC, id);"
+        "CREATE TABLE standings (board TEXT NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL, "
+        "run_id INTEGER NOT NULL, PRIMARY KEY (board, name));"
+        "CREATE INDEX standings_by_rank ON standings (board, score DESC, run_id);"
+        "CREATE INDEX standings_by_run ON standings (run_id);"
+        "CREATE TABLE hall_secret (id INTEGER PRIMARY KEY CHECK (id = 1), secret BLOB NOT NULL);"
+        "INSERT INTO hall_secret VALUES (1, x'00112233445566778899aabbccddeeff');";
+    ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_stmt* add = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO runs (name, score, frames, seed, created, day, replay, "
+                       "delete_hash) VALUES (?, 55, 3600, 0, 1767225600, '', ?, x'00')",
+                       -1, &add, nullptr);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string name = "first" + std::to_string(i);
+        sqlite3_bind_text(add, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(add, 2, runs[i].data(), static_cast<int>(runs[i].size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(add), SQLITE_DONE);
+        sqlite3_reset(add);
+        const std::string stand = "INSERT INTO standings VALUES ('all', '" + name + "', 55, " +
+                                  std::to_string(i + 1) + ")";
+        sqlite3_exec(db, stand.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(add);
+    sqlite3_close(db);
+}
+
+TEST(HallStart, BringsAnEarlierHallsRunsAlong)
+{
+    ScratchFolder scratch;
+    const std::string run = ReadArchive("one-minute.rjr");
+    MakeFirstVersionHall(scratch.path + "/data", {run, run, ReadArchive("five-minutes.rjr")});
+    HallProcess hall;
+    ASSERT_EQ(hall.Start({"--data", scratch.path + "/data"}), "");
+    auto client = hall.Client();
+    const auto table = nlohmann::json::parse(client->Get("/api/tables/all").body);
+    ASSERT_EQ(table["runs"].size(), 3u) << "every run kept stands where it stood";
+    EXPECT_EQ(table["runs"][0]["name"], "first0");
+    EXPECT_GT(table["runs"][0]["bestFrames"].get<int64_t>(), 0);
+    // Its first copy holds the run from now on; its names are nobody's until used.
+    const HttpReply copy = client->Post("/api/runs?name=late", run);
+    EXPECT_EQ(copy.status, 409) << copy.body;
+    EXPECT_NE(copy.body.find("by run 1"), std::string::npos) << copy.body;
+    const HttpReply claimed = client->Post("/api/runs?name=first1", IdleReplayOf(99));
+    EXPECT_EQ(claimed.status, 200) << "stands nowhere, but takes the name: " << claimed.body;
+    EXPECT_NE(claimed.body.find("nameKey"), std::string::npos) << claimed.body;
+    EXPECT_EQ(client->Post("/api/runs?name=first1", IdleReplayOf(98)).status, 403);
+    EXPECT_EQ(hall.Stop(), 0) << hall.Errors();
 }
