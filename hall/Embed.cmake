@@ -1,4 +1,5 @@
-# cmake -DSCRIPT=FILE -DTEMPLATE=FILE.in -DHEADER=OUT -P Embed.cmake: the
-# script's text into the header made from the template, at build time.
-file(READ ${SCRIPT} ROCKJAW_HALL_PAGE_SCRIPT)
-configure_file(${TEMPLATE} ${HEADER} @ONLY)
+# cmake -DNAME=kName -DSCRIPT=FILE -DHEADER=OUT -P Embed.cmake: a script's
+# text as a C++ constant, made at build time.
+file(READ ${SCRIPT} text)
+file(WRITE ${HEADER} "// Made by CMake from ${SCRIPT}: a script the hall serves.\n"
+  "const char ${NAME}[] = R\"embedded(${text})embedded\";\n")

@@ -18,15 +18,21 @@ find_package(Threads REQUIRED)
 
 include(hall/Rules.cmake)
 
-# The page's script, served from the program itself: made again whenever
-# the script changes.
-set(ROCKJAW_HALL_PAGE_SCRIPT_HEADER ${CMAKE_BINARY_DIR}/generated/hall/PageScript.h)
-add_custom_command(OUTPUT ${ROCKJAW_HALL_PAGE_SCRIPT_HEADER}
-  COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/hall/page.js
-    -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/hall/PageScript.h.in
-    -DHEADER=${ROCKJAW_HALL_PAGE_SCRIPT_HEADER} -P ${CMAKE_CURRENT_SOURCE_DIR}/hall/Embed.cmake
-  DEPENDS hall/page.js hall/PageScript.h.in hall/Embed.cmake
-  COMMENT "Embedding the hall page's script")
+# The page's scripts, served from the program itself: made again whenever a
+# script changes.
+set(ROCKJAW_HALL_SCRIPTS "")
+foreach(script kPageScript:hall/page.js kNamesScript:shared/names.js)
+  string(REPLACE ":" ";" parts ${script})
+  list(GET parts 0 name)
+  list(GET parts 1 source)
+  set(header ${CMAKE_BINARY_DIR}/generated/hall/${name}.h)
+  add_custom_command(OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/${source}
+      -DHEADER=${header} -P ${CMAKE_CURRENT_SOURCE_DIR}/hall/Embed.cmake
+    DEPENDS ${source} hall/Embed.cmake
+    COMMENT "Embedding ${source}")
+  list(APPEND ROCKJAW_HALL_SCRIPTS ${header})
+endforeach()
 
 add_library(rockjaw_hall STATIC
   hall/Names.cpp
@@ -51,7 +57,7 @@ add_library(rockjaw_hall STATIC
   hall/WebFiles.cpp
   hall/Routes.cpp
   hall/Server.cpp
-  ${ROCKJAW_HALL_PAGE_SCRIPT_HEADER}
+  ${ROCKJAW_HALL_SCRIPTS}
 )
 rockjaw_layer(rockjaw_hall engine actors game shared hall)
 target_include_directories(rockjaw_hall PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -32,7 +32,8 @@ std::string EscapeHtml(const std::string& text)
     return safe;
 }
 
-// "m:ss" of play at 60 frames a second.
+// "m:ss" of play at 60 frames a second: a game's (from the Enter that
+// starts it) or a whole run's (the title screens too).
 static std::string Length(int64_t frames)
 {
     const int64_t seconds = frames / kFramesPerSecond;
@@ -48,13 +49,14 @@ static std::string TableHtml(const std::string& id, const std::string& title,
     std::string html = "<section id=\"" + id + "\">\n<h2>" + EscapeHtml(title) + "</h2>\n";
     if (runs.empty())
         return html + "<p>No runs yet.</p>\n</section>\n";
-    html += "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Length</th>"
-            "<th>Date</th><th></th></tr></thead>\n<tbody>\n";
+    html += "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Score</th><th>Game</th>"
+            "<th>Run</th><th>Date</th><th></th></tr></thead>\n<tbody>\n";
     for (const StoredRun& run : runs) {
         const std::string number = std::to_string(run.id);
         html += "<tr data-run=\"" + number + "\"><td>" + std::to_string(run.rank) + "</td><td>" +
                 EscapeHtml(run.name) + "</td><td>" + std::to_string(run.score) + "</td><td>" +
-                Length(run.frames) + "</td><td>" + DayOf(run.created) + "</td><td>";
+                Length(run.bestFrames) + "</td><td>" + Length(run.frames) + "</td><td>" +
+                DayOf(run.created) + "</td><td>";
         if (!gamePath.empty())
             html += "<a class=\"watch\" href=\"" + gamePath + "/?watch=" + number + "\">Watch</a> ";
         html += "<a class=\"download\" href=\"/api/runs/" + number +
@@ -74,7 +76,7 @@ std::string PageHtml(const PageTables& tables)
         "background: #111; color: #ddd; }\n"
         "a { color: #9cf; } table { border-collapse: collapse; width: 100%; }\n"
         "th, td { text-align: left; padding: 3px 8px; border-bottom: 1px solid #333; }\n"
-        "td:nth-child(3), td:nth-child(1) { text-align: right; }\n"
+        "td:nth-child(-n+5):not(:nth-child(2)) { text-align: right; }\n"
         "#drop.over { outline: 2px dashed #9cf; } [hidden] { display: none !important; }\n"
         "</style>\n</head>\n<body>\n<h1>Rockjaw: hall of fame</h1>\n"
         "<p>Every score here was proved by playing its run again by the game's own rules.";
@@ -92,10 +94,11 @@ std::string PageHtml(const PageTables& tables)
     html += "<section id=\"drop\" hidden>\n<h2>Submit a run</h2>\n"
             "<p>Drop a replay file on this page (the desktop game keeps your best run as "
             "<code>best.rjr</code> beside its high score), or choose it.</p>\n"
-            "<p><label>Name <input id=\"run-name\" maxlength=\"32\" autocomplete=\"nickname\">"
+            "<p><label>Name <input id=\"run-name\" autocomplete=\"nickname\">"
             "</label> <input id=\"run-file\" type=\"file\" accept=\".rjr\"></p>\n"
             "<p id=\"drop-note\" role=\"status\"></p>\n</section>\n"
             "<script src=\"" +
+            std::string(kNamesScriptPath) + "\"></script>\n<script src=\"" +
             std::string(kPageScriptPath) + "\"></script>\n</body>\n</html>\n";
     return html;
 }

@@ -16,8 +16,9 @@ struct PageTables {
     std::vector<StoredRun> ofDay;
 };
 
-// Where the page's own script is served (kPageScript).
+// Where the page's own scripts are served (kPageScript, kNamesScript).
 const char kPageScriptPath[] = "/hall-page.js";
+const char kNamesScriptPath[] = "/hall-names.js";
 
 // Text made safe inside HTML, in elements and in quoted attributes.
 std::string EscapeHtml(const std::string& text);

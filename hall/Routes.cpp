@@ -4,7 +4,8 @@
 
 #include "hall/Check.h"
 #include "hall/Page.h"
-#include "hall/PageScript.h"
+#include "hall/kNamesScript.h"
+#include "hall/kPageScript.h"
 
 namespace {
 
@@ -181,16 +182,13 @@ void Submit(Front& front, Request request, std::function<void(Outgoing)> done)
                         "the check queue is full")));
 }
 
-std::shared_ptr<const Answer> PageScript()
+std::shared_ptr<const Answer> Script(const char* text)
 {
-    static const auto script = [] {
-        auto answer = std::make_shared<Answer>();
-        answer->body = kPageScript;
-        answer->type = "text/javascript";
-        answer->headers = {{"Cache-Control", "no-cache"}};
-        return std::shared_ptr<const Answer>(answer);
-    }();
-    return script;
+    auto answer = std::make_shared<Answer>();
+    answer->body = text;
+    answer->type = "text/javascript";
+    answer->headers = {{"Cache-Control", "no-cache"}};
+    return answer;
 }
 
 } // namespace
@@ -202,12 +200,13 @@ Route FindRoute(const std::string& path, bool servesGame)
         RouteCode code;
     } kExact[] = {{"/", kPageRoute},
                   {kPageScriptPath, kPageScriptRoute},
+                  {kNamesScriptPath, kPageScriptRoute},
                   {"/healthz", kHealthRoute},
                   {"/api/today", kTodayRoute},
                   {kRunsPath, kRunsRoute}};
     for (const auto& exact : kExact)
         if (path == exact.path)
-            return {exact.code, ""};
+            return {exact.code, path};
     std::string part;
     if (Segment(path, std::string(kRunsPath) + "/", &part)) {
         const size_t suffix = part.size() - (sizeof kReplaySuffix - 1);
@@ -271,8 +270,10 @@ void Serve(Front& front, const Route& route, Request request, std::function<void
         return done(Whole(front.health.Now()));
     case kTodayRoute:
         return done(Whole(Today(hall)));
-    case kPageScriptRoute:
-        return done(Whole(PageScript()));
+    case kPageScriptRoute: {
+        static const auto page = Script(kPageScript), names = Script(kNamesScript);
+        return done(Whole(route.part == kNamesScriptPath ? names : page));
+    }
     case kGameRoute:
         return done(front.game->Serve(request, route.part));
     case kPageRoute: {

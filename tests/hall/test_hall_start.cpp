@@ -24,7 +24,8 @@ mode_t ModeOf(const std::string& path)
 
 std::string ReadArchive(const std::string& name)
 {
-    std::ifstream file(std::string(ROCKJAW_SOURCE_DIR) + "/tests/replays/" + name, std::ios::binary);
+    std::ifstream file(std::string(ROCKJAW_SOURCE_DIR) + "/tests/replays/" + name,
+                       std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), {});
 }
 
@@ -127,7 +128,8 @@ static void MakeFirstVersionHall(const std::string& folder, const std::vector<st
     for (size_t i = 0; i < runs.size(); ++i) {
         const std::string name = "first" + std::to_string(i);
         sqlite3_bind_text(add, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(add, 2, runs[i].data(), static_cast<int>(runs[i].size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(add, 2, runs[i].data(), static_cast<int>(runs[i].size()),
+                          SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(add), SQLITE_DONE);
         sqlite3_reset(add);
         const std::string stand = "INSERT INTO standings VALUES ('all', '" + name + "', 55, " +

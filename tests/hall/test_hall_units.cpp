@@ -150,6 +150,11 @@ TEST(HallPage, EscapesWhatHtmlReads)
     EXPECT_EQ(page.find("Watch"), std::string::npos) << "no game served, nothing to watch in";
     tables.gamePath = "/play";
     EXPECT_NE(PageHtml(tables).find("href=\"/play/?watch=7\""), std::string::npos);
+
+    // A one-second game after four seconds of title: its game's length, and the run's.
+    tables.allTime[0].bestFrames = 60;
+    tables.allTime[0].frames = 300;
+    EXPECT_NE(PageHtml(tables).find("<td>0:01</td><td>0:05</td>"), std::string::npos);
 }
 
 TEST(HallLimits, CountEachAddressForAMinute)
