@@ -56,6 +56,8 @@ add_library(rockjaw_hall STATIC
   hall/Health.cpp
   hall/WebFiles.cpp
   hall/Routes.cpp
+  hall/Live.cpp
+  hall/LiveSockets.cpp
   hall/Server.cpp
   ${ROCKJAW_HALL_SCRIPTS}
 )

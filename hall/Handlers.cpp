@@ -102,13 +102,22 @@ static bool AsAForm(const std::string& contentType)
     return false;
 }
 
-std::optional<Answer> ScreenSubmission(const Submission& submission, Screened* screened)
+std::optional<Answer> ScreenPlayer(const Submission& submission)
 {
-    const std::string badName = CheckName(submission.name, &screened->name);
+    Name name;
+    const std::string badName = CheckName(submission.name, &name);
     if (!badName.empty())
         return Refusal(400, badName);
     if (FromAnotherSite(submission))
         return Refusal(403, "runs are taken from the hall's own pages only");
+    return std::nullopt;
+}
+
+std::optional<Answer> ScreenSubmission(const Submission& submission, Screened* screened)
+{
+    if (auto refused = ScreenPlayer(submission))
+        return refused;
+    CheckName(submission.name, &screened->name);
     if (AsAForm(submission.contentType))
         return Refusal(403, "a run is sent as application/octet-stream, not as a form");
     if (submission.body.size() > kMostReplayBytes)
@@ -325,7 +334,8 @@ Answer Today(Hall& hall)
                       {"rules", kRulesVersion}});
 }
 
-static std::string MakePage(Hall& hall, const std::string& day)
+static std::string MakePage(Hall& hall, const std::string& day,
+                            const std::vector<LiveShown>& playing)
 {
     const std::string today = DayOf(hall.now());
     PageTables tables;
@@ -335,20 +345,81 @@ static std::string MakePage(Hall& hall, const std::string& day)
     tables.gamePath = hall.servesGame ? kGamePath : "";
     tables.allTime = hall.storage.table(kAllTime, 0, kMostRows);
     tables.ofDay = hall.storage.table(tables.day, 0, kMostRows);
+    tables.playing = playing;
     return PageHtml(tables);
 }
 
-Answer Page(Hall& hall, const std::string& day)
+Answer Page(Hall& hall, const std::string& day, const std::vector<LiveShown>& playing)
 {
     if (!day.empty() && !IsTableDay(hall, day))
         return Refusal(404,
                        "no day \"" + day.substr(0, 20) + "\": days are YYYY-MM-DD, up to today");
     Answer page;
-    page.body = MakePage(hall, day);
+    page.body = MakePage(hall, day, playing);
     page.type = "text/html; charset=utf-8";
     page.headers = {{"Content-Security-Policy",
                      "default-src 'self'; style-src 'unsafe-inline'; img-src data:"}};
     return page;
+}
+
+static json LiveJson(const LiveShown& shown)
+{
+    static const char* const kStates[] = {"playing", "ended", "abandoned"};
+    json line = {{"id", shown.id},
+                 {"name", shown.name},
+                 {"seed", shown.seed},
+                 {"frames", shown.frames},
+                 {"seconds", shown.seconds},
+                 {"watchers", shown.watchers},
+                 {"state", kStates[shown.state]}};
+    if (!shown.room.empty())
+        line["room"] = shown.room;
+    if (shown.state == kLiveEnded)
+        line["run"] = shown.run > 0 ? json(shown.run) : json(nullptr);
+    return line;
+}
+
+Answer ShowLive(LiveHub& live)
+{
+    json runs = json::array();
+    for (const LiveShown& shown : live.Playing())
+        runs.push_back(LiveJson(shown));
+    return Json(200, {{"runs", runs}});
+}
+
+Answer ShowLiveRun(LiveHub& live, const std::string& id)
+{
+    int64_t number = 0;
+    LiveShown shown;
+    if (!ReadId(id, &number) || !live.Find(number, &shown))
+        return Refusal(404, "no live run " + id.substr(0, 20) + " in this hall");
+    return Json(200, LiveJson(shown));
+}
+
+static json RoomJson(const LiveRoom& room)
+{
+    json players = json::array();
+    for (const LiveShown& player : room.players)
+        players.push_back(LiveJson(player));
+    return {
+        {"room", room.id}, {"seed", room.seed}, {"startsAt", room.startsAt}, {"players", players}};
+}
+
+Answer MakeRoom(LiveHub& live, const std::string& seconds)
+{
+    int64_t wait = kRoomWaitSeconds;
+    if (!seconds.empty() && !ReadPaging(seconds, kRoomWaitSeconds, 5, kMostRoomWaitSeconds, &wait))
+        return Refusal(400, "seconds is a whole number from 5 to " +
+                                std::to_string(kMostRoomWaitSeconds));
+    return Json(201, RoomJson(live.NewRoom(static_cast<int>(wait))));
+}
+
+Answer ShowRoom(LiveHub& live, const std::string& id)
+{
+    LiveRoom room;
+    if (!live.FindRoom(id, &room))
+        return Refusal(404, "no race " + id.substr(0, 20) + " in this hall");
+    return Json(200, RoomJson(room));
 }
 
 Answer Guarded(const std::function<Answer()>& handler)

@@ -8,6 +8,7 @@
 
 #include "hall/Answer.h"
 #include "hall/Checkers.h"
+#include "hall/Live.h"
 #include "hall/Names.h"
 #include "hall/Storage.h"
 
@@ -62,6 +63,10 @@ struct Ready {
 // (400 with the reader's reason); nothing when it may be proved.
 std::optional<Answer> ScreenSubmission(const Submission& submission, Screened* screened);
 
+// A player about to play live: the name (400) and where the page comes from
+// (403); nothing when the run may be sent.
+std::optional<Answer> ScreenPlayer(const Submission& submission);
+
 // The check's outcome and, for a day's challenge, the token's rules (403):
 // nothing when the run is ready to keep.
 std::optional<Answer> MakeReady(Hall& hall, const Submission& submission, const Screened& screened,
@@ -90,8 +95,23 @@ Answer ShowTable(Hall& hall, const std::string& which, const std::string& offset
 // GET /api/today: the day, its seed, and a start token given now.
 Answer Today(Hall& hall);
 
-// GET /[?day=YYYY-MM-DD]: the hall's page, both tables.
-Answer Page(Hall& hall, const std::string& day);
+// GET /[?day=YYYY-MM-DD]: the hall's page, both tables and the runs played
+// now.
+Answer Page(Hall& hall, const std::string& day, const std::vector<LiveShown>& playing);
+
+// GET /api/live: the runs played now; GET /api/live/ID: one's state.
+Answer ShowLive(LiveHub& live);
+Answer ShowLiveRun(LiveHub& live, const std::string& id);
+// POST /api/live/rooms?seconds=S: a race's room, starting in S seconds
+// (kRoomWaitSeconds when not said); GET /api/live/rooms/ROOM: it, and its
+// players as they stand.
+Answer MakeRoom(LiveHub& live, const std::string& seconds);
+Answer ShowRoom(LiveHub& live, const std::string& id);
+
+// A race starts this long after its room is made, when not told, and at
+// most this long after.
+const int kRoomWaitSeconds = 30;
+const int kMostRoomWaitSeconds = 600;
 
 // The handler's answer; 503 with what a client may be told when the
 // database is out of reach, 500 when the hall itself failed (the fault's own

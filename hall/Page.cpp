@@ -53,16 +53,38 @@ static std::string TableHtml(const std::string& id, const std::string& title,
             "<th>Run</th><th>Date</th><th></th></tr></thead>\n<tbody>\n";
     for (const StoredRun& run : runs) {
         const std::string number = std::to_string(run.id);
-        html += "<tr data-run=\"" + number + "\"><td>" + std::to_string(run.rank) + "</td><td>" +
-                EscapeHtml(run.name) + "</td><td>" + std::to_string(run.score) + "</td><td>" +
-                Length(run.bestFrames) + "</td><td>" + Length(run.frames) + "</td><td>" +
-                DayOf(run.created) + "</td><td>";
+        html +=
+            "<tr data-run=\"" + number + "\"><td>" + std::to_string(run.rank) + "</td><td>" +
+            EscapeHtml(run.name) + "</td><td>" + std::to_string(run.score) +
+            (run.live ? " <span class=\"live\" title=\"sent as it was played\">live</span>" : "") +
+            "</td><td>" + Length(run.bestFrames) + "</td><td>" + Length(run.frames) + "</td><td>" +
+            DayOf(run.created) + "</td><td>";
         if (!gamePath.empty())
             html += "<a class=\"watch\" href=\"" + gamePath + "/?watch=" + number + "\">Watch</a> ";
         html += "<a class=\"download\" href=\"/api/runs/" + number +
                 ".rjr\" download=\"rockjaw-run-" + number + ".rjr\">Download</a></td></tr>\n";
     }
     return html + "</tbody>\n</table>\n</section>\n";
+}
+
+// The runs played now, each to watch (in the game, when the hall serves it).
+static std::string PlayingHtml(const std::vector<LiveShown>& playing, const std::string& gamePath)
+{
+    std::string html = "<section id=\"playing\">\n<h2>Playing now</h2>\n";
+    if (playing.empty())
+        return html + "<p>Nobody is playing live.</p>\n</section>\n";
+    html += "<ul>\n";
+    for (const LiveShown& run : playing) {
+        const std::string number = std::to_string(run.id);
+        html += "<li data-live=\"" + number + "\">" + EscapeHtml(run.name) + ", seed " +
+                std::to_string(run.seed) + ", " + Length(static_cast<int64_t>(run.frames)) +
+                " played, " + std::to_string(run.watchers) + " watching";
+        if (!gamePath.empty())
+            html +=
+                " <a class=\"watch-live\" href=\"" + gamePath + "/?live=" + number + "\">Watch</a>";
+        html += "</li>\n";
+    }
+    return html + "</ul>\n</section>\n";
 }
 
 std::string PageHtml(const PageTables& tables)
@@ -78,6 +100,8 @@ std::string PageHtml(const PageTables& tables)
         "th, td { text-align: left; padding: 3px 8px; border-bottom: 1px solid #333; }\n"
         "td:nth-child(-n+5):not(:nth-child(2)) { text-align: right; }\n"
         "#drop.over { outline: 2px dashed #9cf; } [hidden] { display: none !important; }\n"
+        ".live { font-size: 75%; color: #f96; border: 1px solid #f96; border-radius: 3px; "
+        "padding: 0 3px; }\n"
         "</style>\n</head>\n<body>\n<h1>Rockjaw: hall of fame</h1>\n"
         "<p>Every score here was proved by playing its run again by the game's own rules.";
     if (!tables.gamePath.empty())
@@ -88,6 +112,7 @@ std::string PageHtml(const PageTables& tables)
     html += today ? "<a href=\"/?day=" + tables.yesterday + "\">Yesterday's tables</a>"
                   : "<a href=\"/\">Today's tables</a>";
     html += "</nav>\n";
+    html += PlayingHtml(tables.playing, tables.gamePath);
     html += TableHtml("today", (today ? "Today's challenge, " : "The challenge of ") + tables.day,
                       tables.ofDay, tables.gamePath);
     html += TableHtml("all-time", "All time", tables.allTime, tables.gamePath);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hall/Live.h"
 #include "hall/Storage.h"
 
 // What the hall's page shows: the all-time table and a day's.
@@ -14,6 +15,7 @@ struct PageTables {
     std::string gamePath; // where the browser build is served, or "" when it is not
     std::vector<StoredRun> allTime;
     std::vector<StoredRun> ofDay;
+    std::vector<LiveShown> playing; // played now, live
 };
 
 // Where the page's own scripts are served (kPageScript, kNamesScript).

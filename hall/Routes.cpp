@@ -14,11 +14,14 @@ const struct {
     RouteCode code;
     const char* methods;
 } kMethods[] = {
-    {kPageRoute, "GET, HEAD"},   {kPageScriptRoute, "GET, HEAD"},
-    {kHealthRoute, "GET, HEAD"}, {kTodayRoute, "GET, HEAD"},
-    {kRunsRoute, "POST"},        {kRunRoute, "GET, HEAD, DELETE"},
-    {kReplayRoute, "GET, HEAD"}, {kTableRoute, "GET, HEAD"},
-    {kGameRoute, "GET, HEAD"},
+    {kPageRoute, "GET, HEAD"},     {kPageScriptRoute, "GET, HEAD"},
+    {kHealthRoute, "GET, HEAD"},   {kTodayRoute, "GET, HEAD"},
+    {kRunsRoute, "POST"},          {kRunRoute, "GET, HEAD, DELETE"},
+    {kReplayRoute, "GET, HEAD"},   {kTableRoute, "GET, HEAD"},
+    {kGameRoute, "GET, HEAD"},     {kLiveListRoute, "GET, HEAD"},
+    {kLiveRunRoute, "GET, HEAD"},  {kLiveWatchRoute, "GET"},
+    {kLivePlayRoute, "GET"},       {kLiveRoomsRoute, "POST"},
+    {kLiveRoomRoute, "GET, HEAD"}, {kLiveRoomWatchRoute, "GET"},
 };
 
 const char kRunsPath[] = "/api/runs";
@@ -118,7 +121,10 @@ struct Submitting {
     Submission submission;
     Screened screened;
     Ready ready;
+    bool live = false;
 };
+
+} // namespace
 
 Submission SubmissionOf(Request&& request)
 {
@@ -134,12 +140,13 @@ Submission SubmissionOf(Request&& request)
     return submission;
 }
 
-void KeepProved(Front& front, std::shared_ptr<Submitting> submitting, const CheckOutcome& outcome,
-                std::function<void(Outgoing)> done)
+static void KeepProved(Front& front, std::shared_ptr<Submitting> submitting,
+                       const CheckOutcome& outcome, std::function<void(Outgoing)> done)
 {
     if (auto refused = MakeReady(front.hall, submitting->submission, submitting->screened, outcome,
                                  &submitting->ready))
         return done(Whole(std::move(*refused)));
+    submitting->ready.run.live = submitting->live;
     ReadCache& reads = front.reads;
     RunToStore run = submitting->ready.run;
     const bool queued =
@@ -155,11 +162,12 @@ void KeepProved(Front& front, std::shared_ptr<Submitting> submitting, const Chec
                         "the keeper's queue is full")));
 }
 
-void Submit(Front& front, Request request, std::function<void(Outgoing)> done)
+void Submit(Front& front, Submission submission, const std::string& client, bool live,
+            std::function<void(Outgoing)> done)
 {
     auto submitting = std::make_shared<Submitting>();
-    const std::string client = request.client;
-    submitting->submission = SubmissionOf(std::move(request));
+    submitting->submission = std::move(submission);
+    submitting->live = live;
     if (auto refused = ScreenSubmission(submitting->submission, &submitting->screened))
         return done(Whole(std::move(*refused)));
     const int wait = front.limits.AdmitFrames(
@@ -182,6 +190,8 @@ void Submit(Front& front, Request request, std::function<void(Outgoing)> done)
                         "the check queue is full")));
 }
 
+namespace {
+
 std::shared_ptr<const Answer> Script(const char* text)
 {
     auto answer = std::make_shared<Answer>();
@@ -192,6 +202,29 @@ std::shared_ptr<const Answer> Script(const char* text)
 }
 
 } // namespace
+
+// The paths under /api/live: the list, a run, its watch, a player's
+// stream, the rooms, a room and its watch.
+static Route FindLiveRoute(const std::string& path)
+{
+    static const std::string kLive = "/api/live", kRooms = "/api/live/rooms";
+    static const std::string kWatch = "/watch";
+    if (path == kLive)
+        return {kLiveListRoute, ""};
+    if (path == kLive + "/play")
+        return {kLivePlayRoute, ""};
+    if (path == kRooms)
+        return {kLiveRoomsRoute, ""};
+    const bool watch = path.size() > kWatch.size() &&
+                       path.compare(path.size() - kWatch.size(), kWatch.size(), kWatch) == 0;
+    const std::string named = watch ? path.substr(0, path.size() - kWatch.size()) : path;
+    std::string part;
+    if (Segment(named, kRooms + "/", &part))
+        return {watch ? kLiveRoomWatchRoute : kLiveRoomRoute, part};
+    if (Segment(named, kLive + "/", &part))
+        return {watch ? kLiveWatchRoute : kLiveRunRoute, part};
+    return {};
+}
 
 Route FindRoute(const std::string& path, bool servesGame)
 {
@@ -217,6 +250,9 @@ Route FindRoute(const std::string& path, bool servesGame)
     }
     if (Segment(path, kTablesPath, &part))
         return {kTableRoute, part};
+    const Route live = FindLiveRoute(path);
+    if (live.code != kNoRoute)
+        return live;
     const std::string game = kGamePath;
     if (servesGame && path.compare(0, game.size(), game) == 0 &&
         (path.size() == game.size() || path[game.size()] == '/'))
@@ -227,6 +263,12 @@ Route FindRoute(const std::string& path, bool servesGame)
 bool TakesBody(const Route& route)
 {
     return route.code == kRunsRoute;
+}
+
+bool IsSocket(const Route& route)
+{
+    return route.code == kLiveWatchRoute || route.code == kLivePlayRoute ||
+           route.code == kLiveRoomWatchRoute;
 }
 
 std::optional<Answer> Screen(Front& front, const Request& head, const Route& route, bool bodyComing,
@@ -256,6 +298,11 @@ std::optional<Answer> Screen(Front& front, const Request& head, const Route& rou
         refused.retryAfter = wait;
         return refused;
     }
+    if (route.code == kLivePlayRoute) {
+        Request player = head;
+        if (auto refused = ScreenPlayer(SubmissionOf(std::move(player))))
+            return refused;
+    }
     if (TakesBody(route) && bodyLength > kMostReplayBytes)
         return Refusal(413, "the body is larger than the longest replay (" +
                                 std::to_string(kMostReplayBytes) + " bytes)");
@@ -278,8 +325,10 @@ void Serve(Front& front, const Route& route, Request request, std::function<void
         return done(front.game->Serve(request, route.part));
     case kPageRoute: {
         const std::string day = request.Param("day");
+        LiveHub& live = front.live;
         return CachedRead(
-            front, "page " + day, [&hall, day] { return Page(hall, day); }, std::move(done));
+            front, "page " + day, [&hall, &live, day] { return Page(hall, day, live.Playing()); },
+            std::move(done));
     }
     case kTableRoute: {
         const std::string offset = request.Param("offset"), limit = request.Param("limit");
@@ -303,8 +352,22 @@ void Serve(Front& front, const Route& route, Request request, std::function<void
         return CachedRead(
             front, "run " + route.part, [&hall, route] { return ShowRun(hall, route.part); },
             std::move(done));
-    case kRunsRoute:
-        return Submit(front, std::move(request), std::move(done));
+    case kRunsRoute: {
+        const std::string client = request.client;
+        return Submit(front, SubmissionOf(std::move(request)), client, false, std::move(done));
+    }
+    case kLiveListRoute:
+        return done(Whole(ShowLive(front.live)));
+    case kLiveRunRoute:
+        return done(Whole(ShowLiveRun(front.live, route.part)));
+    case kLiveRoomsRoute:
+        return done(Whole(MakeRoom(front.live, request.Param("seconds"))));
+    case kLiveRoomRoute:
+        return done(Whole(ShowRoom(front.live, route.part)));
+    case kLiveWatchRoute:
+    case kLivePlayRoute:
+    case kLiveRoomWatchRoute:
+        return done(Whole(Refusal(400, "this address takes a WebSocket")));
     case kNoRoute:
         break;
     }

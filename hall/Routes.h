@@ -11,6 +11,7 @@
 #include "hall/Health.h"
 #include "hall/Keeper.h"
 #include "hall/Limits.h"
+#include "hall/Live.h"
 #include "hall/Request.h"
 #include "hall/WebFiles.h"
 #include "hall/Workers.h"
@@ -21,15 +22,22 @@
 // proved by a checker and kept by the keeper.
 enum RouteCode {
     kNoRoute,
-    kPageRoute,       // GET /[?day=YYYY-MM-DD]
-    kPageScriptRoute, // GET /hall-page.js
-    kHealthRoute,     // GET /healthz
-    kTodayRoute,      // GET /api/today
-    kRunsRoute,       // POST /api/runs
-    kRunRoute,        // GET, DELETE /api/runs/ID
-    kReplayRoute,     // GET /api/runs/ID.rjr
-    kTableRoute,      // GET /api/tables/NAME
-    kGameRoute,       // GET /play/…
+    kPageRoute,          // GET /[?day=YYYY-MM-DD]
+    kPageScriptRoute,    // GET /hall-page.js
+    kHealthRoute,        // GET /healthz
+    kTodayRoute,         // GET /api/today
+    kRunsRoute,          // POST /api/runs
+    kRunRoute,           // GET, DELETE /api/runs/ID
+    kReplayRoute,        // GET /api/runs/ID.rjr
+    kTableRoute,         // GET /api/tables/NAME
+    kGameRoute,          // GET /play/…
+    kLiveListRoute,      // GET /api/live
+    kLiveRunRoute,       // GET /api/live/ID
+    kLiveWatchRoute,     // GET /api/live/ID/watch, a WebSocket
+    kLivePlayRoute,      // GET /api/live/play, a WebSocket
+    kLiveRoomsRoute,     // POST /api/live/rooms
+    kLiveRoomRoute,      // GET /api/live/rooms/ROOM
+    kLiveRoomWatchRoute, // GET /api/live/rooms/ROOM/watch, a WebSocket
 };
 
 struct Route {
@@ -48,6 +56,7 @@ struct Front {
     Keeper& keeper;
     ReadCache& reads;
     Health& health;
+    LiveHub& live;
     WebFiles* game; // null when the hall serves no game
 };
 
@@ -58,8 +67,18 @@ struct Front {
 std::optional<Answer> Screen(Front& front, const Request& head, const Route& route, bool bodyComing,
                              uint64_t bodyLength, bool crowded);
 
-// Whether the route reads a body.
+// Whether the route reads a body; whether it is a WebSocket's.
 bool TakesBody(const Route& route);
+bool IsSocket(const Route& route);
+
+// A submission's parts, taken from its request.
+Submission SubmissionOf(Request&& request);
+
+// Proves and keeps the run submitted from the address (`live` when it
+// arrived as it was played): screened here, proved by a checker, kept by the
+// keeper; `done` is called once, from whichever thread answers.
+void Submit(Front& front, Submission submission, const std::string& client, bool live,
+            std::function<void(Outgoing)> done);
 
 // Answers the request, at once or from a worker; `done` is called once.
 void Serve(Front& front, const Route& route, Request request, std::function<void(Outgoing)> done);

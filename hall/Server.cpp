@@ -7,6 +7,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "hall/Check.h"
+#include "hall/LiveSockets.h"
 #include "hall/Log.h"
 
 namespace beast = boost::beast;
@@ -89,7 +91,8 @@ struct ServerState {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(ServerState& server, tcp::socket&& socket, std::string peer, bool crowded)
-        : server(server), stream(std::move(socket)), peer(std::move(peer)), crowded(crowded)
+        : server(server), executor(socket.get_executor()), stream(std::move(socket)),
+          peer(std::move(peer)), crowded(crowded)
     {
     }
     ~Connection()
@@ -99,7 +102,7 @@ public:
 
     void Start()
     {
-        net::dispatch(stream.get_executor(),
+        net::dispatch(executor,
                       beast::bind_front_handler(&Connection::ReadHead, shared_from_this()));
     }
 
@@ -107,8 +110,10 @@ public:
     // its answer.
     void Drain()
     {
-        net::post(stream.get_executor(), [self = shared_from_this()] {
-            if (self->waitingForHead)
+        net::post(executor, [self = shared_from_this()] {
+            if (self->upgraded)
+                self->upgraded();
+            else if (self->waitingForHead)
                 self->stream.socket().close();
         });
     }
@@ -169,6 +174,8 @@ private:
         const uint64_t length = head->content_length().value_or(0);
         if (auto refused = Screen(server.front, request, route, BodyComing(), length, crowded))
             return Reply(std::move(*refused), BodyComing());
+        if (IsSocket(route))
+            return Upgrade();
         if (!TakesBody(route))
             return Go();
         if (beast::iequals(fields[http::field::expect], "100-continue"))
@@ -234,6 +241,17 @@ private:
         return last.empty() ? peer : last;
     }
 
+    // The connection becomes a live run's WebSocket, which holds its place
+    // among the server's connections while it lives.
+    void Upgrade()
+    {
+        if (!boost::beast::websocket::is_upgrade(head->get()) || BodyComing())
+            return Reply(Refusal(400, "this address takes a WebSocket"), BodyComing());
+        stream.expires_never();
+        upgraded = ServeLiveSocket(std::move(stream), head->release(), server.front, route,
+                                   std::move(request), shared_from_this());
+    }
+
     void Continue()
     {
         auto going = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
@@ -274,10 +292,9 @@ private:
     {
         Serve(server.front, route, std::move(request),
               [self = shared_from_this()](Outgoing outgoing) {
-                  net::post(self->stream.get_executor(),
-                            [self, outgoing = std::move(outgoing)]() mutable {
-                                self->Write(std::move(outgoing));
-                            });
+                  net::post(self->executor, [self, outgoing = std::move(outgoing)]() mutable {
+                      self->Write(std::move(outgoing));
+                  });
               });
     }
 
@@ -376,6 +393,7 @@ private:
     }
 
     ServerState& server;
+    tcp::socket::executor_type executor; // the connection's strand, also once upgraded
     beast::tcp_stream stream;
     beast::flat_buffer buffer{2 * kMostHeadBytes};
     std::string peer;
@@ -390,6 +408,7 @@ private:
     Route route;
     Outgoing sending;
     std::optional<http::response<http::span_body<const char>>> response;
+    std::function<void()> upgraded; // closes the WebSocket it became
 };
 
 void ServerState::Accept()

@@ -114,8 +114,10 @@ int main(int argc, char** argv)
     Keeper keeper(hall.storage, kMostRunsToKeep);
     ReadCache reads(kReadsKept);
     Health health(hall.storage);
-    Front front{hall,   limits, workers, checkers,
-                keeper, reads,  health,  hall.servesGame ? &game : nullptr};
+    LiveHub live;
+    Front front{hall,     limits, workers,
+                checkers, keeper, reads,
+                health,   live,   hall.servesGame ? &game : nullptr};
     ConnectionLimits connections;
     connections.most = MostConnections(config.connections);
     connections.perAddress = config.connectionsPerAddress;

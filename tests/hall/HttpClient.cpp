@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -177,4 +178,96 @@ bool RawConnection::AwaitText(const std::string& text, double seconds)
     ReadFor(socket, &received, seconds,
             [this, &text] { return received.find(text) != std::string::npos; });
     return received.find(text) != std::string::npos;
+}
+
+struct LiveConnection {
+    net::io_context io;
+    beast::websocket::stream<beast::tcp_stream> socket{io};
+    beast::flat_buffer buffer;
+
+    template <class Start> beast::error_code Step(Start start)
+    {
+        beast::error_code result;
+        start([&result](beast::error_code fault, auto&&...) { result = fault; });
+        io.restart();
+        io.run();
+        return result;
+    }
+};
+
+LiveClient::LiveClient(int port, const std::string& target, const Headers& headers)
+    : port(port), target(target), headers(headers), connection(std::make_unique<LiveConnection>())
+{
+}
+
+LiveClient::~LiveClient() = default;
+
+int LiveClient::Open(std::string* body)
+{
+    auto& socket = connection->socket;
+    auto& lowest = beast::get_lowest_layer(socket);
+    lowest.expires_after(kConnectTime);
+    const tcp::endpoint hall(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    if (connection->Step([&](auto done) { lowest.async_connect(hall, done); }))
+        return 0;
+    lowest.expires_after(kAnswerTime);
+    socket.set_option(
+        beast::websocket::stream_base::decorator([this](beast::websocket::request_type& request) {
+            for (const auto& [name, value] : headers)
+                request.set(name, value);
+        }));
+    beast::websocket::response_type answer;
+    const beast::error_code fault = connection->Step([&](auto done) {
+        socket.async_handshake(answer, "127.0.0.1:" + std::to_string(port), target, done);
+    });
+    lowest.expires_never();
+    if (body)
+        *body = answer.body();
+    if (fault && answer.result_int() == 101)
+        return 0;
+    return answer.result_int();
+}
+
+bool LiveClient::SendBinary(const std::string& bytes)
+{
+    connection->socket.binary(true);
+    return !connection->Step(
+        [&](auto done) { connection->socket.async_write(net::buffer(bytes), done); });
+}
+
+bool LiveClient::SendText(const std::string& text)
+{
+    connection->socket.text(true);
+    return !connection->Step(
+        [&](auto done) { connection->socket.async_write(net::buffer(text), done); });
+}
+
+bool LiveClient::Read(std::string* message, bool* binary, double seconds)
+{
+    auto& socket = connection->socket;
+    net::steady_timer deadline(connection->io);
+    deadline.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds)));
+    bool late = false;
+    deadline.async_wait([&](beast::error_code fault) {
+        if (!fault) {
+            late = true;
+            beast::get_lowest_layer(socket).cancel();
+        }
+    });
+    beast::error_code fault;
+    socket.async_read(connection->buffer, [&](beast::error_code read, size_t) {
+        fault = read;
+        deadline.cancel();
+    });
+    connection->io.restart();
+    connection->io.run();
+    if (fault) {
+        closed = !late;
+        return false;
+    }
+    *message = beast::buffers_to_string(connection->buffer.data());
+    connection->buffer.consume(connection->buffer.size());
+    *binary = socket.got_binary();
+    return true;
 }

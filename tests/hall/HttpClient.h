@@ -80,4 +80,32 @@ private:
     int socket = -1;
 };
 
+struct LiveConnection;
+
+// A WebSocket to the hall, as a live run's player or watcher uses one: each
+// wait bounded.
+class LiveClient {
+public:
+    LiveClient(int port, const std::string& target, const Headers& headers = {});
+    ~LiveClient();
+    LiveClient(const LiveClient&) = delete;
+    LiveClient& operator=(const LiveClient&) = delete;
+
+    // The handshake's answer: 101 when it became a WebSocket, else the
+    // hall's status (0 for no answer); the refusal's body in *body.
+    int Open(std::string* body = nullptr);
+    bool SendBinary(const std::string& bytes);
+    bool SendText(const std::string& text);
+    // The next message within `seconds`: false when none came (closed, or
+    // the time is over; `closed` says which).
+    bool Read(std::string* message, bool* binary, double seconds);
+    bool closed = false;
+
+private:
+    int port;
+    std::string target;
+    Headers headers;
+    std::unique_ptr<LiveConnection> connection;
+};
+
 #endif
