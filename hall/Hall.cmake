@@ -57,6 +57,7 @@ add_library(rockjaw_hall STATIC
   hall/WebFiles.cpp
   hall/Routes.cpp
   hall/Live.cpp
+  hall/PostgresLive.cpp
   hall/LiveSockets.cpp
   hall/Server.cpp
   ${ROCKJAW_HALL_SCRIPTS}

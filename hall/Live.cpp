@@ -72,6 +72,9 @@ const char* StateName(int state)
 
 struct LiveHub::Run {
     int64_t id = 0;
+    bool local = true;                   // played into this process
+    std::map<int64_t, size_t> elsewhere; // its watchers in the other processes
+    size_t watchersPublished = 0;
     std::string name, room, address;
     ::Replay replay; // its header, and every key arrived
     Clock::time_point started;
@@ -158,7 +161,8 @@ int64_t LiveHub::Begin(const std::string& name, const std::string& header, const
             return 0;
         }
     }
-    run->id = ++lastId;
+    // Within this process's number: unique among all that share the runs.
+    run->id = process << 32 | ++lastId;
     run->name = name;
     run->room = room;
     run->address = address;
@@ -166,6 +170,13 @@ int64_t LiveHub::Begin(const std::string& name, const std::string& header, const
     run->startedAt = now;
     const int64_t id = run->id;
     const LiveShown shown = Show(*run);
+    LiveEvent begun;
+    begun.id = id;
+    begun.data = empty.substr(0, kReplayHeaderSize);
+    begun.name = name;
+    begun.room = room;
+    begun.startedAt = now;
+    Publish(begun);
     runs[id] = std::move(run);
     if (racing) {
         racing->runs.push_back(id);
@@ -180,7 +191,7 @@ std::string LiveHub::Keys(int64_t id, uint32_t first, const std::string& keys)
 {
     std::lock_guard<std::mutex> lock(mutex);
     auto found = runs.find(id);
-    if (found == runs.end() || found->second->state != kLivePlaying)
+    if (found == runs.end() || !found->second->local || found->second->state != kLivePlaying)
         return "the run is not being played";
     Run& run = *found->second;
     std::vector<uint8_t>& held = run.replay.keys;
@@ -199,6 +210,12 @@ std::string LiveHub::Keys(int64_t id, uint32_t first, const std::string& keys)
         return "";
     held.insert(held.end(), keys.begin(), keys.end());
     run.arrived.emplace_back(now, held.size());
+    LiveEvent arrived;
+    arrived.kind = LiveEvent::kKeys;
+    arrived.id = id;
+    arrived.first = first;
+    arrived.data = keys;
+    Publish(arrived);
     changed.notify_one();
     return "";
 }
@@ -231,6 +248,12 @@ void LiveHub::End(int64_t id, LiveState state, int64_t kept)
     run.state = state;
     run.run = kept;
     run.ended = Clock::now();
+    LiveEvent over;
+    over.kind = LiveEvent::kEnded;
+    over.id = id;
+    over.state = state;
+    over.run = kept;
+    Publish(over);
     auto room = rooms.find(run.room);
     if (room != rooms.end())
         SendAll(&room->second->watchers,
@@ -262,6 +285,7 @@ bool LiveHub::Watch(int64_t id, LiveSink sink)
         return true;
     }
     run.watchers.push_back(std::move(sink));
+    CountWatchers(run);
     return true;
 }
 
@@ -351,6 +375,8 @@ LiveShown LiveHub::Show(const Run& run) const
     shown.seed = run.replay.seed;
     shown.frames = run.replay.keys.size();
     shown.watchers = run.watchers.size();
+    for (const auto& [other, watching] : run.elsewhere)
+        shown.watchers += watching;
     shown.seconds =
         std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - run.started).count();
     shown.room = run.room;
@@ -369,19 +395,20 @@ void LiveHub::Deliver(Run& run, Clock::time_point now)
         run.arrived.pop_front();
     }
     if (due > run.due) {
-        SendAll(&run.watchers,
-                Binary(kLiveKeys, run.id, static_cast<uint32_t>(run.due),
-                       std::string(run.replay.keys.begin() + static_cast<std::ptrdiff_t>(run.due),
-                                   run.replay.keys.begin() + static_cast<std::ptrdiff_t>(due))));
+        SendTo(run,
+               Binary(kLiveKeys, run.id, static_cast<uint32_t>(run.due),
+                      std::string(run.replay.keys.begin() + static_cast<std::ptrdiff_t>(run.due),
+                                  run.replay.keys.begin() + static_cast<std::ptrdiff_t>(due))));
         run.due = due;
     }
     if (run.state != kLivePlaying && !run.endSent && run.arrived.empty() &&
         run.ended + kBroadcastDelay <= now) {
-        SendAll(&run.watchers, Text({{"kind", "end"},
-                                     {"id", run.id},
-                                     {"state", StateName(run.state)},
-                                     {"run", run.run}}));
+        SendTo(run, Text({{"kind", "end"},
+                          {"id", run.id},
+                          {"state", StateName(run.state)},
+                          {"run", run.run}}));
         run.watchers.clear();
+        CountWatchers(run);
         run.endSent = true;
     }
 }
@@ -410,5 +437,159 @@ void LiveHub::Forward()
             changed.wait(lock);
         else
             changed.wait_until(lock, next);
+    }
+}
+
+void LiveHub::SendTo(Run& run, const std::shared_ptr<const LiveMessage>& message)
+{
+    SendAll(&run.watchers, message);
+    CountWatchers(run);
+}
+
+// Tells the other processes how many watch the run here, when it changed.
+void LiveHub::CountWatchers(Run& run)
+{
+    if (!publish || run.watchers.size() == run.watchersPublished)
+        return;
+    run.watchersPublished = run.watchers.size();
+    LiveEvent count;
+    count.kind = LiveEvent::kWatchers;
+    count.id = run.id;
+    count.watchers = run.watchers.size();
+    Publish(count);
+}
+
+void LiveHub::Publish(LiveEvent event)
+{
+    if (!publish)
+        return;
+    event.process = process;
+    publish(event);
+}
+
+void LiveHub::Share(int64_t number, LivePublish publishing, LiveFetch fetching)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    process = number;
+    publish = std::move(publishing);
+    fetch = std::move(fetching);
+}
+
+bool LiveHub::Shared()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<bool>(fetch);
+}
+
+// A run played elsewhere, from its start and its keys so far, as if they
+// arrived now.
+void LiveHub::Adopt(const LiveEvent& begun, const std::string& keys)
+{
+    std::string header = begun.data;
+    PutU32(&header, Crc32(reinterpret_cast<const uint8_t*>(header.data()), header.size()));
+    auto run = std::make_unique<Run>();
+    if (!DecodeReplay(header, &run->replay).empty())
+        return;
+    run->local = false;
+    run->id = begun.id;
+    run->name = begun.name;
+    run->room = begun.room;
+    run->startedAt = begun.startedAt;
+    run->started =
+        Clock::now() - std::chrono::milliseconds(MillisecondsSince1970() - begun.startedAt);
+    run->replay.keys.assign(keys.begin(), keys.end());
+    if (!keys.empty())
+        run->arrived.emplace_back(Clock::now(), keys.size());
+    run->state = begun.state;
+    run->run = begun.run;
+    if (begun.state != kLivePlaying)
+        run->ended = Clock::now();
+    runs[begun.id] = std::move(run);
+    changed.notify_one();
+}
+
+bool LiveHub::Fetch(int64_t id)
+{
+    LiveFetch fetching;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (runs.count(id))
+            return true;
+        fetching = fetch;
+    }
+    LiveEvent begun;
+    std::string keys;
+    if (!fetching || !fetching(id, &begun, &keys))
+        return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!runs.count(id))
+        Adopt(begun, keys);
+    return true;
+}
+
+void LiveHub::Heard(const LiveEvent& event)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (event.process == process)
+            return; // its own, as the database passed it back
+        auto found = runs.find(event.id);
+        if (found == runs.end()) {
+            if (event.kind == LiveEvent::kBegun)
+                Adopt(event, "");
+            if (event.kind == LiveEvent::kBegun || event.kind == LiveEvent::kWatchers)
+                return;
+        } else if (found->second->local) {
+            return;
+        } else {
+            Run& run = *found->second;
+            switch (event.kind) {
+            case LiveEvent::kKeys:
+                if (event.first > run.replay.keys.size())
+                    break; // a change was missed: its keys are fetched below
+                if (event.first == run.replay.keys.size()) {
+                    run.replay.keys.insert(run.replay.keys.end(), event.data.begin(),
+                                           event.data.end());
+                    run.arrived.emplace_back(Clock::now(), run.replay.keys.size());
+                    changed.notify_one();
+                }
+                return;
+            case LiveEvent::kEnded:
+                run.state = event.state;
+                run.run = event.run;
+                run.ended = Clock::now();
+                changed.notify_one();
+                return;
+            case LiveEvent::kWatchers:
+                run.elsewhere[event.process] = event.watchers;
+                return;
+            default:
+                return;
+            }
+        }
+    }
+    // Not known here, or some of its keys missed: the database has them.
+    LiveEvent begun;
+    std::string keys;
+    LiveFetch fetching;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        fetching = fetch;
+    }
+    if (!fetching || !fetching(event.id, &begun, &keys))
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = runs.find(event.id);
+    if (found == runs.end()) {
+        Adopt(begun, keys);
+        return;
+    }
+    Run& run = *found->second;
+    if (!run.local && keys.size() > run.replay.keys.size()) {
+        run.replay.keys.insert(run.replay.keys.end(),
+                               keys.begin() + static_cast<std::ptrdiff_t>(run.replay.keys.size()),
+                               keys.end());
+        run.arrived.emplace_back(Clock::now(), run.replay.keys.size());
+        changed.notify_one();
     }
 }

@@ -68,6 +68,26 @@ struct LiveShown {
     int64_t run = 0; // ended: the run it became, 0 for none
 };
 
+// What passes between hall processes sharing a database about their live
+// runs: each process publishes its own runs' changes and hears the others'.
+struct LiveEvent {
+    enum Kind { kBegun, kKeys, kEnded, kWatchers };
+    int kind = kBegun;
+    int64_t process = 0; // the process it comes from
+    int64_t id = 0;
+    uint32_t first = 0; // keys: the first frame's number
+    std::string data;   // begun: the replay's header; keys: the keys
+    std::string name, room;
+    int64_t startedAt = 0;
+    int state = kLivePlaying;
+    int64_t run = 0;
+    size_t watchers = 0; // watchers: the process's own of the run
+};
+using LivePublish = std::function<void(const LiveEvent&)>;
+// A run played in another process, as the database holds it: its start
+// (kBegun), its keys so far, its state and the run it became.
+using LiveFetch = std::function<bool(int64_t id, LiveEvent* begun, std::string* keys)>;
+
 // A race's room: one seed, one start, its players.
 struct LiveRoom {
     std::string id;
@@ -115,13 +135,32 @@ public:
     std::vector<LiveShown> Playing();
     bool Find(int64_t id, LiveShown* shown);
 
+    // Shared with other hall processes: ids are numbered within the
+    // process's number (unique among them), every change of the runs played
+    // here is published, and a run played elsewhere that is not known here is
+    // fetched from the database when watched. Before any run begins.
+    void Share(int64_t process, LivePublish publish, LiveFetch fetch);
+    bool Shared();
+    // Another process's change; a run not known is fetched first.
+    void Heard(const LiveEvent& event);
+    // Fetches the run played elsewhere, so that it can be watched here: false
+    // when the database knows no such run. It may block on the database.
+    bool Fetch(int64_t id);
+
 private:
     struct Run;
     struct Room;
     void Forward();
     void Deliver(Run& run, Clock::time_point now);
     LiveShown Show(const Run& run) const;
+    void Adopt(const LiveEvent& begun, const std::string& keys);
+    void Publish(LiveEvent event);
+    void CountWatchers(Run& run);
+    void SendTo(Run& run, const std::shared_ptr<const LiveMessage>& message);
 
+    int64_t process = 0; // this process's number among those sharing runs
+    LivePublish publish;
+    LiveFetch fetch;
     std::mutex mutex;
     std::condition_variable changed;
     bool stopping = false;

@@ -295,21 +295,32 @@ private:
                 auto outbox = box.lock();
                 return outbox && outbox->Offer(std::move(message));
             };
-        const bool found = route.code == kLiveRoomWatchRoute
-                               ? front.live.WatchRoom(route.part, sink)
-                               : Followed(sink);
-        if (!found) {
-            outbox->Offer(TextMessage({{"kind", "error"}, {"error", "no such live run or race"}}));
-            outbox->Close();
-        }
         Read();
-    }
-
-    bool Followed(const LiveSink& sink)
-    {
+        if (route.code == kLiveRoomWatchRoute)
+            return Found(front.live.WatchRoom(route.part, sink));
         char* end = nullptr;
         const long long id = std::strtoll(route.part.c_str(), &end, 10);
-        return !route.part.empty() && *end == '\0' && front.live.Watch(id, sink);
+        if (route.part.empty() || *end != '\0')
+            return Found(false);
+        if (front.live.Watch(id, sink))
+            return;
+        if (!front.live.Shared())
+            return Found(false);
+        // Played in another hall process: the database has it so far.
+        LiveHub& live = front.live;
+        const bool queued = front.workers.Post([self = shared_from_this(), &live, id, sink] {
+            self->Found(live.Fetch(id) && live.Watch(id, sink));
+        });
+        if (!queued)
+            Found(false);
+    }
+
+    void Found(bool found)
+    {
+        if (found)
+            return;
+        outbox->Offer(TextMessage({{"kind", "error"}, {"error", "no such live run or race"}}));
+        outbox->Close();
     }
 
     void Read()

@@ -41,6 +41,14 @@ const char* const kMigrations[] = {
     "CREATE INDEX standings_by_run ON standings (run_id)\n"
     "CREATE INDEX runs_by_name ON runs (name_key, day, score DESC, id)\n"
     "CREATE INDEX spent_tokens_by_age ON spent_tokens (spent)",
+    // 3: runs played live in one hall process, for the others sharing the
+    // database (PostgreSQL's; SQLite's one process keeps its own in memory).
+    "CREATE TABLE live_processes (id @ID@, started BIGINT NOT NULL)\n"
+    "CREATE TABLE live_runs (id BIGINT PRIMARY KEY, name TEXT NOT NULL, header @BYTES@ NOT NULL, "
+    "room TEXT NOT NULL, started_at BIGINT NOT NULL, state INTEGER NOT NULL, "
+    "run_id BIGINT NOT NULL, updated BIGINT NOT NULL)\n"
+    "CREATE TABLE live_keys (run_id BIGINT NOT NULL, first INTEGER NOT NULL, "
+    "keys @BYTES@ NOT NULL, PRIMARY KEY (run_id, first))",
 };
 const int kSchemaVersion = sizeof kMigrations / sizeof kMigrations[0];
 // The runs of a first version get their fingerprints once this version's

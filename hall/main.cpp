@@ -13,6 +13,7 @@
 #include "hall/Config.h"
 #include "hall/Days.h"
 #include "hall/Handlers.h"
+#include "hall/PostgresLive.h"
 #include "hall/Server.h"
 #include "hall/Storage.h"
 
@@ -115,6 +116,12 @@ int main(int argc, char** argv)
     ReadCache reads(kReadsKept);
     Health health(hall.storage);
     LiveHub live;
+    PostgresLive shared;
+    if (!config.database.empty()) {
+        const std::string unshared = shared.Start(config.database, live);
+        if (!unshared.empty())
+            return Fail(unshared);
+    }
     Front front{hall,     limits, workers,
                 checkers, keeper, reads,
                 health,   live,   hall.servesGame ? &game : nullptr};

@@ -131,6 +131,8 @@ std::string KeysOf(const std::string& replayBytes)
 
 TEST_P(HallLive, APlayedRunIsWatchedBehindThePlayerAndKeptAsLive)
 {
+    if (GetParam() != kSqlite)
+        GTEST_SKIP() << "the same in one process whatever the database";
     const size_t kFrames = 4 * 60;
     const std::string keys = KeysOf(ChallengeRun(77, kFrames, 3));
     Player player(hall.port, "name=liv");
@@ -174,6 +176,8 @@ TEST_P(HallLive, APlayedRunIsWatchedBehindThePlayerAndKeptAsLive)
 
 TEST_P(HallLive, WatchersSeeARunNoSoonerThanTheBroadcastDelay)
 {
+    if (GetParam() != kSqlite)
+        GTEST_SKIP() << "the same in one process whatever the database";
     const std::string keys = KeysOf(ChallengeRun(78, 120, 4));
     Player player(hall.port, "name=lag");
     ASSERT_TRUE(player.Begin(78));
@@ -194,6 +198,8 @@ TEST_P(HallLive, WatchersSeeARunNoSoonerThanTheBroadcastDelay)
 
 TEST_P(HallLive, APlayerWhoLeavesAbandonsTheRun)
 {
+    if (GetParam() != kSqlite)
+        GTEST_SKIP() << "the same in one process whatever the database";
     const std::string keys = KeysOf(ChallengeRun(79, 60, 5));
     auto player = std::make_unique<Player>(hall.port, "name=gone");
     ASSERT_TRUE(player->Begin(79));
@@ -212,6 +218,8 @@ TEST_P(HallLive, APlayerWhoLeavesAbandonsTheRun)
 
 TEST_P(HallLive, RefusesWhatCannotBeLive)
 {
+    if (GetParam() != kSqlite)
+        GTEST_SKIP() << "the same in one process whatever the database";
     // Sockets refused at their handshake, each with its status.
     const struct {
         std::string target;
@@ -276,6 +284,8 @@ TEST_P(HallLive, RefusesWhatCannotBeLive)
 
 TEST_P(HallLive, TwoRacersSeeEachOthersGhostsAndBothAreRanked)
 {
+    if (GetParam() != kSqlite)
+        GTEST_SKIP() << "the same in one process whatever the database";
     const HttpReply raw = client->Send("POST", "/api/live/rooms?seconds=5");
     ASSERT_EQ(raw.status, 201) << raw.body;
     const json made = json::parse(raw.body);
@@ -332,6 +342,8 @@ TEST_P(HallLive, TwoRacersSeeEachOthersGhostsAndBothAreRanked)
 
 TEST_P(HallLive, AFloodOfSocketsStallsNothing)
 {
+    if (GetParam() != kSqlite)
+        GTEST_SKIP() << "the same in one process whatever the database";
     std::vector<std::unique_ptr<LiveClient>> flood;
     for (int i = 0; i < 100; ++i) {
         flood.push_back(std::make_unique<LiveClient>(hall.port, "/api/live/play?name=f"));
@@ -343,4 +355,38 @@ TEST_P(HallLive, AFloodOfSocketsStallsNothing)
     EXPECT_EQ(client->Get("/api/live").status, 200);
 }
 
+TEST_P(HallLive, ARunPlayedIntoOneHallIsWatchedFromAnother)
+{
+    if (GetParam() != kPostgres)
+        GTEST_SKIP() << "hall processes share their live runs through PostgreSQL";
+    HallProcess other;
+    StartHall(&other);
+    const std::string keys = KeysOf(ChallengeRun(83, 150, 9));
+    Player player(hall.port, "name=far");
+    ASSERT_TRUE(player.Begin(83));
+    LiveClient early(other.port, "/api/live/" + std::to_string(player.id) + "/watch");
+    // The other hall hears of the run as it begins.
+    const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetJson(*other.Client(), "/api/live").json["runs"].empty())
+        ASSERT_LT(std::chrono::steady_clock::now(), heard) << "the other hall never heard of it";
+    ASSERT_EQ(early.Open(), 101);
+    player.Play(keys, keys.size() / 2);
+    // A third, started since, fetches it from the database.
+    HallProcess third;
+    StartHall(&third);
+    LiveClient late(third.port, "/api/live/" + std::to_string(player.id) + "/watch");
+    ASSERT_EQ(late.Open(), 101);
+    player.Play(keys, keys.size());
+    player.socket.SendText("end");
+    const json kept = NextLine(player.socket);
+    ASSERT_EQ(kept["status"], 201) << kept.dump();
+    for (LiveClient* watcher : {&early, &late}) {
+        const Watched watched = WatchToTheEnd(*watcher);
+        EXPECT_EQ(watched.keys, keys);
+        EXPECT_EQ(watched.end["state"], "ended") << watched.end.dump();
+        EXPECT_EQ(watched.end["run"], kept["answer"]["id"]);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, HallLive, ::testing::Values(kSqlite));
+INSTANTIATE_TEST_SUITE_P(Postgres, HallLive, ::testing::Values(kPostgres));
