@@ -42,6 +42,7 @@ std::shared_ptr<const LiveMessage> Binary(uint8_t kind, int64_t run, uint32_t fi
     auto message = std::make_shared<LiveMessage>();
     message->bytes += static_cast<char>(kind);
     PutU32(&message->bytes, static_cast<uint32_t>(run));
+    PutU32(&message->bytes, static_cast<uint32_t>(static_cast<uint64_t>(run) >> 32));
     PutU32(&message->bytes, first);
     message->bytes += data;
     return message;

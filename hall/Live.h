@@ -26,7 +26,7 @@
 //     keys of frames from the first on (an empty one says the player is still
 //     there), kind 2 the player's ghost steps (kGhostStepBytes each); the text
 //     "end" when the game is over.
-//   hall to watcher: [u8 kind][u32 run][u32 first frame][data], kind 1 keys,
+//   hall to watcher: [u8 kind][u64 run][u32 first frame][data], kind 1 keys,
 //     kind 2 ghost steps; and text lines of JSON: {"kind": "run", "id",
 //     "name", "seed", "highScore", "rules", "room", "startedAt"} before a
 //     run's first keys, {"kind": "end", "id", "state", "run"} after its last.
@@ -35,7 +35,7 @@ const uint8_t kLiveHeader = 0;
 const uint8_t kLiveKeys = 1;
 const uint8_t kLiveGhost = 2;
 const size_t kLiveMessageHead = 5;      // kind and first frame, from a player
-const size_t kLiveWatchHead = 9;        // kind, run and first frame, to a watcher
+const size_t kLiveWatchHead = 13;       // kind, run and first frame, to a watcher
 const size_t kGhostStepBytes = 6;       // x, y (16 bits each), cell, shown
 const size_t kMostFramesAMessage = 120; // two seconds of play
 const size_t kMostLiveMessage = kLiveMessageHead + kMostFramesAMessage * kGhostStepBytes;

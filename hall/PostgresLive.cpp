@@ -19,6 +19,8 @@ const size_t kMostWaiting = 10000;
 const size_t kMostInATransaction = 256;
 // A connection lost is tried again this often.
 const auto kRetry = std::chrono::seconds(1);
+// A hall serves once it listens, within this time.
+const auto kMostListenStart = std::chrono::seconds(10);
 // The listener looks up from its wait this often, to see whether to stop.
 const long kListenMicroseconds = 250000;
 // Ended runs are forgotten this long after, and runs no process has touched
@@ -189,6 +191,10 @@ std::string PostgresLive::Start(const std::string& address, LiveHub& hub)
         [this](int64_t id, LiveEvent* begun, std::string* keys) { return Fetch(id, begun, keys); });
     writer = std::thread([this] { Write(); });
     listener = std::thread([this, &hub] { Listen(hub); });
+    // Serving only once it hears the others: a run begun meanwhile is missed.
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!queued.wait_for(lock, kMostListenStart, [this] { return listening; }))
+        return "cannot hear the other hall processes' live runs: the database does not answer";
     return "";
 }
 
@@ -251,6 +257,11 @@ void PostgresLive::Listen(LiveHub& hub)
         try {
             pqxx::connection connection(url);
             Listener heard(connection, hub);
+            {
+                std::lock_guard<std::mutex> started(mutex);
+                listening = true;
+            }
+            queued.notify_all();
             for (;;) {
                 {
                     std::lock_guard<std::mutex> stop(mutex);

@@ -40,6 +40,7 @@ private:
     std::condition_variable queued;
     std::deque<LiveEvent> waiting;
     bool stopping = false;
+    bool listening = false; // has listened once
     std::thread writer, listener;
 };
 

@@ -35,6 +35,13 @@ uint32_t ReadU32(const std::string& bytes, size_t at)
     return value;
 }
 
+// The run a message to watchers is about: 64 bits after its kind.
+int64_t RunOf(const std::string& message)
+{
+    return static_cast<int64_t>(ReadU32(message, 1)) | static_cast<int64_t>(ReadU32(message, 5))
+                                                           << 32;
+}
+
 std::string Message(uint8_t kind, uint32_t first, const std::string& data)
 {
     return std::string(1, static_cast<char>(kind)) + U32(first) + data;
@@ -113,7 +120,7 @@ Watched WatchToTheEnd(LiveClient& watcher)
                 watched.end = line;
             continue;
         }
-        EXPECT_EQ(ReadU32(message, 5), watched.keys.size()) << "keys in turn";
+        EXPECT_EQ(ReadU32(message, 9), watched.keys.size()) << "keys in turn";
         watched.keys += message.substr(kLiveWatchHead);
         watched.arrivals.resize(watched.keys.size(), std::chrono::steady_clock::now());
     }
@@ -317,7 +324,7 @@ TEST_P(HallLive, TwoRacersSeeEachOthersGhostsAndBothAreRanked)
         std::string message;
         bool binary = false;
         while (follows[racer]->Read(&message, &binary, kAwaitSeconds)) {
-            if (binary && message[0] == kLiveGhost && ReadU32(message, 1) == other) {
+            if (binary && message[0] == kLiveGhost && RunOf(message) == other) {
                 ghosts.push_back(message);
                 break;
             }

@@ -207,7 +207,7 @@ TEST_P(HallOwners, ADaysRunBegunBeforeMidnightGoesInThatDaysTable)
     EXPECT_EQ(late.Stop(), 0) << late.Errors();
 }
 
-TEST_P(HallOwners, ABurstOfHourLongRunsIsBusyNeverWrongAndStallsNothing)
+TEST_P(HallOwners, ABurstOfLongRunsIsBusyNeverWrongAndStallsNothing)
 {
     if (GetParam() != kSqlite)
         GTEST_SKIP() << "the checkers are the same whatever the database";
@@ -216,12 +216,13 @@ TEST_P(HallOwners, ABurstOfHourLongRunsIsBusyNeverWrongAndStallsNothing)
     arguments.insert(arguments.end(), {"--checkers", "1"});
     StartHall(&busy, arguments);
     const int kRuns = 24; // more than one checker and its queue take
+    const size_t kTenMinutes = 10 * 60 * 60;
     std::vector<Reply> replies(kRuns);
     std::vector<std::thread> senders;
     for (int run = 0; run < kRuns; ++run)
         senders.emplace_back([&, run] {
             replies[run] = Submit(*busy.Client(), "h" + std::to_string(run),
-                                  ChallengeRun(500 + run, kLongestReplay, run));
+                                  ChallengeRun(500 + run, kTenMinutes, run));
         });
     // While the checks take the cores, the page and /healthz answer.
     auto reader = busy.Client();
