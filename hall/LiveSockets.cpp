@@ -51,7 +51,9 @@ void SetTimeouts(Socket& socket, std::chrono::seconds idle, bool pings)
 // socket is closed, never buffered without end. Offer is safe from any thread.
 class Outbox : public std::enable_shared_from_this<Outbox> {
 public:
-    explicit Outbox(Socket& socket) : socket(socket) {}
+    // The socket belongs to `owner`, which a write keeps alive, and without
+    // which nothing more is written.
+    Outbox(Socket& socket, std::weak_ptr<void> owner) : socket(socket), owner(std::move(owner)) {}
 
     bool Offer(std::shared_ptr<const LiveMessage> message)
     {
@@ -80,6 +82,9 @@ private:
     // On the socket's strand.
     void Pump()
     {
+        auto alive = owner.lock();
+        if (!alive)
+            return;
         std::shared_ptr<const LiveMessage> next;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -89,27 +94,29 @@ private:
             writing = true;
         }
         socket.binary(next->binary);
-        socket.async_write(net::buffer(next->bytes),
-                           [self = shared_from_this(), next](beast::error_code fault, size_t) {
-                               {
-                                   std::lock_guard<std::mutex> lock(self->mutex);
-                                   self->writing = false;
-                                   self->waiting.pop_front();
-                                   self->unsent -= next->bytes.size();
-                                   if (fault)
-                                       self->closed = true;
-                               }
-                               if (!fault)
-                                   self->Pump();
-                           });
+        socket.async_write(net::buffer(next->bytes), [self = shared_from_this(), next,
+                                                      alive](beast::error_code fault, size_t) {
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                self->writing = false;
+                self->waiting.pop_front();
+                self->unsent -= next->bytes.size();
+                if (fault)
+                    self->closed = true;
+            }
+            if (!fault)
+                self->Pump();
+        });
     }
 
     void Shut()
     {
-        beast::get_lowest_layer(socket).close();
+        if (auto alive = owner.lock())
+            beast::get_lowest_layer(socket).close();
     }
 
     Socket& socket;
+    std::weak_ptr<void> owner;
     std::mutex mutex;
     std::deque<std::shared_ptr<const LiveMessage>> waiting;
     size_t unsent = 0;
@@ -137,7 +144,7 @@ public:
 
     void Start(UpgradeRequest&& upgrade)
     {
-        outbox = std::make_shared<Outbox>(socket);
+        outbox = std::make_shared<Outbox>(socket, weak_from_this());
         SetTimeouts(socket, std::chrono::duration_cast<std::chrono::seconds>(kMostPlayerSilence),
                     false);
         socket.read_message_max(kMostLiveMessage);
@@ -269,7 +276,7 @@ public:
 
     void Start(UpgradeRequest&& upgrade)
     {
-        outbox = std::make_shared<Outbox>(socket);
+        outbox = std::make_shared<Outbox>(socket, weak_from_this());
         SetTimeouts(socket, std::chrono::duration_cast<std::chrono::seconds>(kWatcherIdle), true);
         socket.read_message_max(kMostWatcherMessage);
         socket.async_accept(upgrade, [self = shared_from_this()](beast::error_code fault) {

@@ -227,6 +227,9 @@ TEST_P(FrontDoor, SlowAndSilentClientsStopNoOneAndAreCut)
 
 TEST_P(FrontDoor, WhatAClientSendsCostsLittleMemory)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer keeps what is freed: the hall's memory is its own here";
+#endif
     const Reply run = Submit(*client, "bo", IdleReplay(7, kLongestReplay));
     ASSERT_EQ(run.status, 201) << run.body;
     const std::string replay =
