@@ -13,7 +13,8 @@ std::string DayOf(int64_t unixSeconds);
 // Whether the text is a real day in that form.
 bool IsDay(const std::string& text);
 
-// Seconds since 1970, now.
+// Seconds since 1970, now; and milliseconds.
 int64_t Now();
+int64_t NowMilliseconds();
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "hall/Days.h"
 #include "hall/Tokens.h"
 
 using nlohmann::json;
@@ -23,12 +24,6 @@ const size_t kMostRooms = 1000;
 const int64_t kJoinEarlyMilliseconds = 1000;
 const int64_t kJoinLateMilliseconds = 5000;
 const size_t kRoomIdBytes = 8;
-
-int64_t MillisecondsSince1970()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 void PutU32(std::string* bytes, uint32_t value)
 {
@@ -146,7 +141,7 @@ int64_t LiveHub::Begin(const std::string& name, const std::string& header, const
         *fault = "the hall holds as many live runs as it can: try again later";
         return 0;
     }
-    const int64_t now = MillisecondsSince1970();
+    const int64_t now = NowMilliseconds();
     Room* racing = nullptr;
     if (!room.empty()) {
         auto found = rooms.find(room);
@@ -171,13 +166,8 @@ int64_t LiveHub::Begin(const std::string& name, const std::string& header, const
     run->startedAt = now;
     const int64_t id = run->id;
     const LiveShown shown = Show(*run);
-    LiveEvent begun;
-    begun.id = id;
-    begun.data = empty.substr(0, kReplayHeaderSize);
-    begun.name = name;
-    begun.room = room;
-    begun.startedAt = now;
-    Publish(begun);
+    Publish({LiveEvent::kBegun, 0, id, 0, empty.substr(0, kReplayHeaderSize), name, room, now,
+             kLivePlaying, 0, 0});
     runs[id] = std::move(run);
     if (racing) {
         racing->runs.push_back(id);
@@ -211,12 +201,7 @@ std::string LiveHub::Keys(int64_t id, uint32_t first, const std::string& keys)
         return "";
     held.insert(held.end(), keys.begin(), keys.end());
     run.arrived.emplace_back(now, held.size());
-    LiveEvent arrived;
-    arrived.kind = LiveEvent::kKeys;
-    arrived.id = id;
-    arrived.first = first;
-    arrived.data = keys;
-    Publish(arrived);
+    Publish({LiveEvent::kKeys, 0, id, first, keys, "", "", 0, kLivePlaying, 0, 0});
     changed.notify_one();
     return "";
 }
@@ -249,12 +234,7 @@ void LiveHub::End(int64_t id, LiveState state, int64_t kept)
     run.state = state;
     run.run = kept;
     run.ended = Clock::now();
-    LiveEvent over;
-    over.kind = LiveEvent::kEnded;
-    over.id = id;
-    over.state = state;
-    over.run = kept;
-    Publish(over);
+    Publish({LiveEvent::kEnded, 0, id, 0, "", "", "", 0, state, kept, 0});
     auto room = rooms.find(run.room);
     if (room != rooms.end())
         SendAll(&room->second->watchers,
@@ -323,7 +303,7 @@ LiveRoom LiveHub::NewRoom(int seconds)
                                              static_cast<unsigned char>(seed[1]) << 8 |
                                              static_cast<unsigned char>(seed[2]) << 16) |
                        static_cast<uint32_t>(static_cast<unsigned char>(seed[3])) << 24;
-    room->shown.startsAt = MillisecondsSince1970() + 1000 * static_cast<int64_t>(seconds);
+    room->shown.startsAt = NowMilliseconds() + 1000 * static_cast<int64_t>(seconds);
     room->made = Clock::now();
     const LiveRoom shown = room->shown;
     std::lock_guard<std::mutex> lock(mutex);
@@ -453,11 +433,8 @@ void LiveHub::CountWatchers(Run& run)
     if (!publish || run.watchers.size() == run.watchersPublished)
         return;
     run.watchersPublished = run.watchers.size();
-    LiveEvent count;
-    count.kind = LiveEvent::kWatchers;
-    count.id = run.id;
-    count.watchers = run.watchers.size();
-    Publish(count);
+    Publish(
+        {LiveEvent::kWatchers, 0, run.id, 0, "", "", "", 0, kLivePlaying, 0, run.watchers.size()});
 }
 
 void LiveHub::Publish(LiveEvent event)
@@ -496,8 +473,7 @@ void LiveHub::Adopt(const LiveEvent& begun, const std::string& keys)
     run->name = begun.name;
     run->room = begun.room;
     run->startedAt = begun.startedAt;
-    run->started =
-        Clock::now() - std::chrono::milliseconds(MillisecondsSince1970() - begun.startedAt);
+    run->started = Clock::now() - std::chrono::milliseconds(NowMilliseconds() - begun.startedAt);
     run->replay.keys.assign(keys.begin(), keys.end());
     if (!keys.empty())
         run->arrived.emplace_back(Clock::now(), keys.size());

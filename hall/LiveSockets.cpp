@@ -132,6 +132,31 @@ std::shared_ptr<const LiveMessage> TextMessage(const json& line)
     return message;
 }
 
+// Takes the upgrade on the owner's socket, with the owner's limits and an
+// outbox, then calls `then`.
+template <class Owner>
+void Accept(const std::shared_ptr<Owner>& owner, UpgradeRequest&& upgrade,
+            std::chrono::seconds idle, bool pings, size_t mostMessage, void (Owner::*then)())
+{
+    owner->outbox = std::make_shared<Outbox>(owner->socket, std::weak_ptr<Owner>(owner));
+    SetTimeouts(owner->socket, idle, pings);
+    owner->socket.read_message_max(mostMessage);
+    owner->socket.async_accept(upgrade, [owner, then](beast::error_code fault) {
+        if (!fault)
+            ((*owner).*then)();
+    });
+}
+
+// How to close the owner's socket from any thread, while it lives.
+template <class Owner> std::function<void()> CloserOf(const std::shared_ptr<Owner>& owner)
+{
+    return [weak = std::weak_ptr<Owner>(owner)] {
+        if (auto self = weak.lock())
+            net::post(self->socket.get_executor(),
+                      [self] { beast::get_lowest_layer(self->socket).close(); });
+    };
+}
+
 // A player's run as it is played: its header, its keys and ghost steps,
 // then "end", when it is proved and kept as any run is, and marked live.
 class Player : public std::enable_shared_from_this<Player> {
@@ -142,34 +167,12 @@ public:
     {
     }
 
-    void Start(UpgradeRequest&& upgrade)
-    {
-        outbox = std::make_shared<Outbox>(socket, weak_from_this());
-        SetTimeouts(socket, std::chrono::duration_cast<std::chrono::seconds>(kMostPlayerSilence),
-                    false);
-        socket.read_message_max(kMostLiveMessage);
-        socket.async_accept(upgrade, [self = shared_from_this()](beast::error_code fault) {
-            if (!fault)
-                self->Read();
-        });
-    }
-
-    std::function<void()> Closer()
-    {
-        return [weak = std::weak_ptr<Player>(shared_from_this())] {
-            if (auto self = weak.lock())
-                net::post(self->socket.get_executor(),
-                          [self] { beast::get_lowest_layer(self->socket).close(); });
-        };
-    }
-
     ~Player()
     {
         if (id > 0 && !ended)
             front.live.End(id, kLiveAbandoned, 0);
     }
 
-private:
     void Read()
     {
         socket.async_read(buffer, [self = shared_from_this()](beast::error_code fault, size_t) {
@@ -177,6 +180,7 @@ private:
         });
     }
 
+private:
     void Heard(beast::error_code lost)
     {
         if (lost)
@@ -253,12 +257,13 @@ private:
 public:
     Name name;
 
-private:
     Socket socket;
+    std::shared_ptr<Outbox> outbox;
+
+private:
     Front& front;
     Request request;
     std::shared_ptr<void> slot;
-    std::shared_ptr<Outbox> outbox;
     beast::flat_buffer buffer;
     int64_t id = 0;
     bool ended = false;
@@ -274,27 +279,6 @@ public:
     {
     }
 
-    void Start(UpgradeRequest&& upgrade)
-    {
-        outbox = std::make_shared<Outbox>(socket, weak_from_this());
-        SetTimeouts(socket, std::chrono::duration_cast<std::chrono::seconds>(kWatcherIdle), true);
-        socket.read_message_max(kMostWatcherMessage);
-        socket.async_accept(upgrade, [self = shared_from_this()](beast::error_code fault) {
-            if (!fault)
-                self->Follow();
-        });
-    }
-
-    std::function<void()> Closer()
-    {
-        return [weak = std::weak_ptr<Watcher>(shared_from_this())] {
-            if (auto self = weak.lock())
-                net::post(self->socket.get_executor(),
-                          [self] { beast::get_lowest_layer(self->socket).close(); });
-        };
-    }
-
-private:
     void Follow()
     {
         LiveSink sink =
@@ -322,6 +306,7 @@ private:
             Found(false);
     }
 
+private:
     void Found(bool found)
     {
         if (found)
@@ -342,11 +327,14 @@ private:
         });
     }
 
+public:
     Socket socket;
+    std::shared_ptr<Outbox> outbox;
+
+private:
     Front& front;
     Route route;
     std::shared_ptr<void> slot;
-    std::shared_ptr<Outbox> outbox;
     beast::flat_buffer buffer;
 };
 
@@ -356,16 +344,20 @@ std::function<void()> ServeLiveSocket(beast::tcp_stream&& stream, UpgradeRequest
                                       Front& front, const Route& route, Request&& request,
                                       std::shared_ptr<void> slot)
 {
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
     if (route.code == kLivePlayRoute) {
         Name name;
         CheckName(request.Param("name"), &name);
         auto player =
             std::make_shared<Player>(std::move(stream), front, std::move(request), std::move(slot));
         player->name = name;
-        player->Start(std::move(upgrade));
-        return player->Closer();
+        Accept(player, std::move(upgrade), duration_cast<seconds>(kMostPlayerSilence), false,
+               kMostLiveMessage, &Player::Read);
+        return CloserOf(player);
     }
     auto watcher = std::make_shared<Watcher>(std::move(stream), front, route, std::move(slot));
-    watcher->Start(std::move(upgrade));
-    return watcher->Closer();
+    Accept(watcher, std::move(upgrade), duration_cast<seconds>(kWatcherIdle), true,
+           kMostWatcherMessage, &Watcher::Follow);
+    return CloserOf(watcher);
 }

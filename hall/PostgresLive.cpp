@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "hall/Days.h"
 #include "hall/Log.h"
 #include "hall/Tokens.h"
 
@@ -28,12 +29,6 @@ const long kListenMicroseconds = 250000;
 const int64_t kEndedKeptSeconds = 600;
 const int64_t kForsakenSeconds = 3600;
 const int64_t kSweepEverySeconds = 60;
-
-int64_t SecondsSince1970()
-{
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string FromHex(const std::string& hex)
 {
@@ -170,7 +165,7 @@ std::string PostgresLive::Start(const std::string& address, LiveHub& hub)
         connections->writer = std::make_unique<pqxx::connection>(url);
         pqxx::work work(*connections->writer);
         process = work.exec_params1("INSERT INTO live_processes (started) VALUES ($1) RETURNING id",
-                                    SecondsSince1970())[0]
+                                    Now())[0]
                       .as<int64_t>();
         work.commit();
     } catch (const std::exception& fault) {
@@ -223,7 +218,7 @@ void PostgresLive::Write()
             waiting.pop_front();
         }
         lock.unlock();
-        const int64_t now = SecondsSince1970();
+        const int64_t now = Now();
         try {
             if (!connections->writer)
                 connections->writer = std::make_unique<pqxx::connection>(url);

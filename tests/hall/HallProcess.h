@@ -61,6 +61,9 @@ private:
 
 const long kSmallDiskBytes = 16 << 20;
 
+// The processes whose parent is this one, as /proc lists them now.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+
 // A fresh temporary folder, removed with everything in it when it goes.
 class ScratchFolder {
 public:

@@ -26,19 +26,25 @@ const auto kAnswerTime = std::chrono::seconds(20);
 
 } // namespace
 
+// Runs one asynchronous step on the context to its end: the stream's
+// deadline bounds it.
+template <class Start> beast::error_code RunStep(net::io_context& io, Start start)
+{
+    beast::error_code result;
+    start([&result](beast::error_code fault, auto&&...) { result = fault; });
+    io.restart();
+    io.run();
+    return result;
+}
+
 struct HttpConnection {
     net::io_context io;
     beast::tcp_stream stream{io};
     beast::flat_buffer buffer;
 
-    // Runs one asynchronous step to its end: the stream's deadline bounds it.
     template <class Start> beast::error_code Step(Start start)
     {
-        beast::error_code result;
-        start([&result](beast::error_code fault, auto&&...) { result = fault; });
-        io.restart();
-        io.run();
-        return result;
+        return RunStep(io, start);
     }
 };
 
@@ -187,11 +193,7 @@ struct LiveConnection {
 
     template <class Start> beast::error_code Step(Start start)
     {
-        beast::error_code result;
-        start([&result](beast::error_code fault, auto&&...) { result = fault; });
-        io.restart();
-        io.run();
-        return result;
+        return RunStep(io, start);
     }
 };
 

@@ -1,11 +1,12 @@
 #include "Postgres.h"
 
+#include "HallProcess.h"
+
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,19 +105,8 @@ bool PostgresServer::Signal(int signal) const
     if (!(pidFile >> server) || server <= 0)
         return false;
     bool all = kill(server, signal) == 0;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        // pid (name) state ppid …: the name may hold spaces, so read after it.
-        char state = 0;
-        pid_t parent = 0;
-        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
-            parent == server)
-            all = kill(std::atoi(entry.path().filename().c_str()), signal) == 0 && all;
-    }
+    for (const pid_t child : ChildrenOf(server))
+        all = kill(child, signal) == 0 && all;
     return all;
 }
 

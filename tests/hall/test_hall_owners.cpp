@@ -28,18 +28,11 @@ const double kAwaitSeconds = 20;
 std::vector<pid_t> CheckersOf(pid_t hall)
 {
     std::vector<pid_t> checkers;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        char state = 0;
-        pid_t parent = 0;
-        std::ifstream command(entry.path() / "cmdline");
+    for (const pid_t child : ChildrenOf(hall)) {
+        std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
         const std::string arguments((std::istreambuf_iterator<char>(command)), {});
-        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 &&
-            parent == hall && arguments.find("--checker") != std::string::npos)
-            checkers.push_back(std::atoi(entry.path().filename().c_str()));
+        if (arguments.find("--checker") != std::string::npos)
+            checkers.push_back(child);
     }
     return checkers;
 }
