@@ -22,9 +22,15 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/rockjaw-hall-package.XXXXXX")
 root=$scratch/root
 hall_pid=""
 
+# The scratch folder stays when the test fails, with the traces and logs.
 finish() {
-    [ -z "$hall_pid" ] || kill "$hall_pid" 2>/dev/null
-    [ -n "${KEEP:-}" ] || rm -rf "$scratch"
+    local status=$?
+    [ -z "$hall_pid" ] || stop_hall
+    if ((status == 0)); then
+        rm -rf "$scratch"
+    else
+        echo "the package, the root and the logs are left in $scratch" >&2
+    fi
 }
 trap finish EXIT
 
@@ -179,9 +185,13 @@ serve_from_root() {
     answer=$(curl -sS --max-time 60 -w ' %{http_code}' --data-binary "@$source/tests/replays/one-minute.rjr" \
         'http://127.0.0.1:'"$port"'/api/runs?name=Packaged')
     [[ $answer == *' 201' ]] || fail "a run proved by the installed hall's checkers, got: $answer"
-    # strace holds off the signals it is sent: the hall itself, the first
-    # process of the trace, is stopped.
-    kill "$(sed -n '1s/^\([0-9]*\) .*/\1/p' "$scratch/calls.trace")"
+    stop_hall
+}
+
+# strace holds off the signals it is sent: the hall itself, the first
+# process of the trace, is stopped.
+stop_hall() {
+    kill "$(sed -n '1s/^\([0-9]*\) .*/\1/p' "$scratch/calls.trace")" 2>/dev/null
     wait "$hall_pid"
     hall_pid=""
 }
