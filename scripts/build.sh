@@ -6,11 +6,18 @@
 # and builds the tests and the benchmark too;
 # `build.sh web [FOLDER [CMAKE OPTIONS]]` builds the browser build into
 # build-web/ (what is published in build-web/publish/), its pictures and
-# icons drawn by the native generators of build/.
+# icons drawn by the native generators of build/; `build.sh hall-package`
+# the hall's Debian package, build/rockjaw-hall_VERSION_ARCH.deb, with the
+# browser build of build-web/publish/ in it.
 set -eu
 cd "$(dirname "$0")/.."
 what="${1:-play}"
-./scripts/setup.sh "$what"
+if [ "$what" = hall-package ]; then
+    # The browser build's own set-up comes with its build below.
+    ./scripts/setup.sh hall
+else
+    ./scripts/setup.sh "$what"
+fi
 build="${2:-build}"
 [ "$what" = web ] && build="${2:-build-web}"
 # dash ends the script on a shift past the end, so only what is there.
@@ -23,6 +30,11 @@ if [ "$what" = web ]; then
         -DROCKJAW_ASSET_TOOL="$PWD/build/tools/rockjaw_assets" \
         -DROCKJAW_ICON_TOOL="$PWD/build/tools/rockjaw_icons" "$@"
     cmake --build "$build" -j "$(nproc)"
+elif [ "$what" = hall-package ]; then
+    ./scripts/build.sh web build-web
+    cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=OFF -DROCKJAW_BUILD_BENCH=OFF \
+        -DROCKJAW_HALL_WEB="$PWD/build-web/publish" "$@"
+    cmake --build "$build" -j "$(nproc)" --target rockjaw_hall_package
 elif [ "$what" = play ] || [ "$what" = hall ]; then
     target=rockjaw
     [ "$what" = hall ] && target=rockjaw-hall

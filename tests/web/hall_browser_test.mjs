@@ -7,11 +7,13 @@
 // folder (its rockjaw verifies the run), a folder to work and leave failure
 // pictures in.
 
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { freshProfile, kChromium, kChromiumArgs, kDeadlineMs, runCheck } from './page_tools.mjs';
+import {
+    desktopVerify, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, playHallGame, runCheck, submitHallRun,
+} from './page_tools.mjs';
 
 const [webFolder, hallProgram, gameFolder, workFolder] = process.argv.slice(2);
 const kSeed = 20261213;
@@ -77,42 +79,14 @@ async function openGame(query) {
                       () => window.Module && Module.running && !document.getElementById('hall').hidden);
 }
 
-// Enter starts a game; Q and Z crush bugs until the best game is above 0;
-// A crushes the player. Returns the best game the page counted.
-async function playAGame() {
-    for (const key of ['Enter', 'KeyQ', 'KeyZ'])
-        await page.keyboard.down(key);
-    await waitForPage('a score above 0', () => Module._HallBestGame() > 0);
-    for (const key of ['Enter', 'KeyQ', 'KeyZ'])
-        await page.keyboard.up(key);
-    await page.keyboard.down('KeyA');
-    await waitForPage('GAME OVER', () => Module._HallRunOver());
-    await page.keyboard.up('KeyA');
-    return page.evaluate(() => Module._HallBestGame());
-}
-
-async function submitAs(name) {
-    await page.click('#hall-name', { clickCount: 3 });
-    await page.keyboard.type(name);
-    await waitForPage('the submit button', () => !document.getElementById('submit-run').disabled);
-    await page.click('#submit-run');
-    return waitForPage('the hall\'s answer', () => Module.hallRun);
-}
+const playAGame = () => playHallGame(page, workFolder);
+const submitAs = (name) => submitHallRun(page, workFolder, name);
 
 async function hallJson(route) {
     const response = await fetch(new URL(route, address));
     return response.json();
 }
 
-function desktopVerify(bytes) {
-    const file = path.join(workFolder, 'hall-run.rjr');
-    fs.writeFileSync(file, bytes);
-    const line = execFileSync(path.join(gameFolder, 'rockjaw'), ['--verify', file], { encoding: 'utf8' });
-    const best = /best game (\d+)/.exec(line);
-    if (!best)
-        throw new Error(`rockjaw --verify said ${JSON.stringify(line)}`);
-    return { best: Number(best[1]), line: line.trim() };
-}
 
 let played = null; // {run, best, name}
 
@@ -127,7 +101,7 @@ await check('a game played in the page is submitted and proved to the desktop\'s
     if (!note.includes(`rank ${run.rank}`))
         throw new Error(`the page says ${JSON.stringify(note)}`);
     const bytes = Buffer.from(await (await fetch(new URL(`api/runs/${run.id}.rjr`, address))).arrayBuffer());
-    const desktop = desktopVerify(bytes);
+    const desktop = desktopVerify(gameFolder, workFolder, bytes);
     if (desktop.best !== run.score)
         throw new Error(`the hall proved ${run.score}; the desktop: ${desktop.line}`);
     console.log(`the hall proved best game ${run.score}, rank ${run.rank}; the desktop: ${desktop.line}`);

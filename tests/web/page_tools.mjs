@@ -121,6 +121,42 @@ export async function bestRunKeys(page) {
     return bytes.slice(kHeader, bytes.length - kCrc);
 }
 
+// In the game served by a hall: Enter starts a game; Q and Z crush bugs
+// until the best game is above 0; A crushes the player. Returns the best
+// game the page counted.
+export async function playHallGame(page, folder) {
+    for (const key of ['Enter', 'KeyQ', 'KeyZ'])
+        await page.keyboard.down(key);
+    await waitForPage(page, folder, 'a score above 0', () => Module._HallBestGame() > 0);
+    for (const key of ['Enter', 'KeyQ', 'KeyZ'])
+        await page.keyboard.up(key);
+    await page.keyboard.down('KeyA');
+    await waitForPage(page, folder, 'GAME OVER', () => Module._HallRunOver());
+    await page.keyboard.up('KeyA');
+    return page.evaluate(() => Module._HallBestGame());
+}
+
+// Submits the page's run under the name; returns the hall's answer.
+export async function submitHallRun(page, folder, name) {
+    await page.click('#hall-name', { clickCount: 3 });
+    await page.keyboard.type(name);
+    await waitForPage(page, folder, 'the submit button', () => !document.getElementById('submit-run').disabled);
+    await page.click('#submit-run');
+    return waitForPage(page, folder, 'the hall\'s answer', () => Module.hallRun);
+}
+
+// What the desktop's rockjaw --verify makes of a run's bytes: its best game
+// and its line.
+export function desktopVerify(gameFolder, workFolder, bytes) {
+    const file = path.join(workFolder, 'hall-run.rjr');
+    fs.writeFileSync(file, bytes);
+    const line = execFileSync(path.join(gameFolder, 'rockjaw'), ['--verify', file], { encoding: 'utf8' });
+    const best = /best game (\d+)/.exec(line);
+    if (!best)
+        throw new Error(`rockjaw --verify said ${JSON.stringify(line)}`);
+    return { best: Number(best[1]), line: line.trim() };
+}
+
 export async function runCheck(name, body) {
     const started = Date.now();
     try {

@@ -3,8 +3,9 @@
 # in the work folder from the lock file by scripts/build.sh test, so that the
 # tests need no registry): through the DevTools protocol in Chromium, WebDriver
 # BiDi in Firefox.
-# Arguments: the test (browser, platform or hall), the browser build's folder,
-# the tool it needs (desktop_frames; rockjaw-hall for the hall), the desktop
+# Arguments: the test (browser, platform, hall or proxy), the browser build's
+# folder, the tool it needs (desktop_frames; rockjaw-hall for the hall and the
+# proxy, behind which the proxy test runs nginx with the site file), the desktop
 # game folder (its rockjaw plays the replays), the folder of this build the
 # packages are in, and for the browser test the browser (chromium or firefox).
 set -eu
@@ -15,7 +16,7 @@ if ! cmp -s "$here/package-lock.json" "$work/node_modules/.package-lock.json.use
     echo "FAIL: the browser tests' npm packages of $here/package-lock.json are not in $work: ./scripts/build.sh test installs them" >&2
     exit 1
 fi
-for script in browser_test.mjs platform_test.mjs hall_browser_test.mjs page_tools.mjs serve.mjs; do
+for script in browser_test.mjs platform_test.mjs hall_browser_test.mjs proxy_test.mjs page_tools.mjs serve.mjs; do
     cp "$here/$script" "$work/"
 done
 case "$test" in
@@ -33,8 +34,12 @@ hall)
     mkdir -p "$work/hall"
     exec node "$work/hall_browser_test.mjs" "$web" "$tool" "$game" "$work/hall"
     ;;
+proxy)
+    mkdir -p "$work/proxy"
+    exec node "$work/proxy_test.mjs" "$web" "$tool" "$game" "$work/proxy" "$source/dist/nginx/rockjaw-hall.conf"
+    ;;
 *)
-    echo "usage: $0 browser|platform|hall WEB TOOL GAME WORK [chromium|firefox]" >&2
+    echo "usage: $0 browser|platform|hall|proxy WEB TOOL GAME WORK [chromium|firefox]" >&2
     exit 2
     ;;
 esac
