@@ -182,8 +182,8 @@ serve_from_root() {
     cmp -s <(hall_get /play/rockjaw.wasm -H 'Accept-Encoding: br') \
         "$root/usr/share/rockjaw-hall/web/rockjaw.wasm.br" ||
         fail "/play/rockjaw.wasm sent as its Brotli copy"
-    answer=$(curl -sS --max-time 60 -w ' %{http_code}' --data-binary "@$source/tests/replays/one-minute.rjr" \
-        'http://127.0.0.1:'"$port"'/api/runs?name=Packaged')
+    answer=$(curl -sS --max-time 60 -w ' %{http_code}' -H 'Content-Type: application/octet-stream' \
+        --data-binary "@$source/tests/replays/one-minute.rjr" 'http://127.0.0.1:'"$port"'/api/runs?name=Packaged')
     [[ $answer == *' 201' ]] || fail "a run proved by the installed hall's checkers, got: $answer"
     stop_hall
 }
@@ -207,16 +207,14 @@ check_from_root() {
 
 check_calls() {
     local unlisted trace
-    # What the traces may miss of the hall's own calls: a checker's start
-    # (close_range, setpriority, fexecve's execveat) where the hall proves
-    # runs in its own process.
+    # The hall's calls and its checkers' (strace follows the forks).
     made=$({
         # From the program's start: setpriv's own calls come before.
         for trace in "$scratch/calls.trace" "$scratch/checker.trace"; do
             sed -n '\|execve(".*/usr/sbin/rockjaw-hall"|,$ s/^[0-9]\+ \+\([a-z0-9_]\+\)(.*/\1/p' "$trace"
         done
-        printf '%s\n' close_range setpriority execveat
     } | sort -u)
+    grep -qx setpriority <<<"$made" || fail "the hall's checkers to be traced (their setpriority)"
     read_filter
     unlisted=$(while read -r call; do [ -n "${allowed[$call]+set}" ] || echo "$call"; done <<<"$made")
     [ -z "$unlisted" ] || fail "every call the hall made allowed by the unit's filter, not: ${unlisted//$'\n'/ }"
