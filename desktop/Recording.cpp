@@ -5,29 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "desktop/Links.h"
+#include "engine/Files.h"
 #include "game/MainFile.h"
 #include "shared/SafeFile.h"
 #include "shared/Study.h"
 #include "shared/Verify.h"
 
 Recording recording;
-
-// The path from the folder the program started in: the game folder is
-// entered before the file is written.
-static std::string Absolute(const std::string& path)
-{
-    char folder[PATH_MAX];
-    if (path[0] == '/' || !getcwd(folder, sizeof folder))
-        return path;
-    return std::string(folder) + "/" + path;
-}
 
 // The write at the end, tried now: a temporary file made beside the file and
 // put in its place. An existing file is exchanged with it and back, so that
@@ -123,7 +113,9 @@ int PrepareReplay(const Options& options)
         return -1;
     const char* name = options.replayFile.c_str();
     if (options.replay == kRecordReplay) {
-        recording.file = Absolute(options.replayFile);
+        // From the folder the program started in: the game folder is
+        // entered before the file is written.
+        recording.file = FullPath(name);
         const std::string fault = RecordingFault(recording.file);
         if (fault.empty())
             return -1;
@@ -183,9 +175,6 @@ int EndReplay()
     }
     return 0;
 }
-
-// A check of a run is done well within this, however long it is.
-static const double kMostVerifySeconds = 60;
 
 int VerifyReplayFile(const std::string& file)
 {

@@ -67,6 +67,11 @@ void RunFrame(GameEngine* engine, const FrameHost& host)
     ShowFrame(engine, host, plays);
 }
 
+SDL_Surface* CopyOfScreen(const GameEngine* engine)
+{
+    return SDL_ConvertSurface(engine->screen, engine->screen->format, SDL_SWSURFACE);
+}
+
 void FlipScreen(GameEngine* engine)
 {
     SDL_Flip(engine->screen);

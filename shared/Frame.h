@@ -16,6 +16,10 @@ struct FrameHost {
     void (*present)(GameEngine* engine);   // FlipScreen, as a rule
 };
 
+// A copy of the engine's screen as drawn so far, to put back or dim later;
+// the caller frees it.
+SDL_Surface* CopyOfScreen(const GameEngine* engine);
+
 // Shows the finished frame: SDL_Flip of the engine's screen.
 void FlipScreen(GameEngine* engine);
 

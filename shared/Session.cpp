@@ -44,9 +44,14 @@ Uint8 SessionKeys(Uint8 held)
     return 0;
 }
 
+bool GameStartedSince(int screenBefore)
+{
+    return screenBefore != kPlayingScreen && GameOver == kPlayingScreen;
+}
+
 void TallyFrame(int screenBefore)
 {
-    if (screenBefore != 0 && GameOver == 0)
+    if (GameStartedSince(screenBefore))
         ++session.games;
     if (points > session.bestScore)
         session.bestScore = points;

@@ -46,6 +46,10 @@ bool SessionKeepsBest();
 // over).
 Uint8 SessionKeys(Uint8 held);
 
+// Whether a game started since GameOver was `screenBefore`: from the title
+// or the game-over screen, the game is on.
+bool GameStartedSince(int screenBefore);
+
 // Counts a game started and the score reached, once a frame: `screenBefore`
 // is GameOver as the frame began.
 void TallyFrame(int screenBefore);

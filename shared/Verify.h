@@ -16,6 +16,10 @@ struct RunTally {
     int highScore = 0; // at the end
 };
 
+// A check of a run by --verify or the page is done well within this, however
+// long the run is.
+const double kMostVerifySeconds = 60;
+
 // Plays the replay from its start to its end without drawing, in this
 // program: its world and session are the replay's from then on. Stops after
 // `mostSeconds` of real time (a run of the longest length takes well under

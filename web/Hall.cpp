@@ -17,7 +17,7 @@ static const char* const kSubmittedRun = "/hall-run.rjr";
 // A live session showing its game-over screen: it has a run to offer.
 extern "C" EMSCRIPTEN_KEEPALIVE int HallRunOver()
 {
-    return session.recording && !session.playing && GameOver == 1;
+    return session.recording && !session.playing && GameOver == kGameOverScreen;
 }
 
 // Writes the live session's run, from its start to this frame; 1 when written.

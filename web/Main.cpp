@@ -49,7 +49,7 @@ static void OnPageEvent(const SDL_Event& event)
     const bool pageLost =
         event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                                           event.window.event == SDL_WINDOWEVENT_HIDDEN);
-    if (pageLost && GameOver == 0)
+    if (pageLost && GameOver == kPlayingScreen)
         SetPaused(1);
 }
 
@@ -72,7 +72,7 @@ struct Shown {
 };
 static Shown shown;
 
-static void ShowFrame(GameEngine* screen)
+static void ShowOnCanvas(GameEngine* screen)
 {
     FlipScreen(screen);
     shown = {switches.paused, switches.muted};
@@ -104,7 +104,7 @@ static void RunDueFrames()
         pacer.FrameRan();
     }
     if (due > 0)
-        ShowFrame(&engine);
+        ShowOnCanvas(&engine);
 }
 
 // Unpaced, yet the page stays live: P and M still act between slices.
@@ -114,7 +114,7 @@ static void RunFramesForASlice()
     do
         RunFrame(&engine, kUnshownFrame);
     while (!switches.paused && !PlaybackOver() && emscripten_get_now() < until);
-    ShowFrame(&engine);
+    ShowOnCanvas(&engine);
 }
 
 static void Frame()
