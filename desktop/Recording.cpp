@@ -190,7 +190,7 @@ int VerifyReplayFile(const std::string& file)
         std::fprintf(stderr, "rockjaw: cannot verify \"%s\": %s\n", file.c_str(), fault.c_str());
         return 1;
     }
-    std::printf("%s (%.3f s, %.0f frames a second)\n", TallyLine(tally).c_str(), seconds,
-                seconds > 0 ? tally.frames / seconds : 0);
+    std::printf("%s (%.3f s, %s)\n", TallyLine(tally).c_str(), seconds,
+                FrameRate(tally.frames, seconds).c_str());
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "shared/Session.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "game/MainFile.h"
+#include "shared/Counted.h"
 
 Session session;
 
@@ -62,12 +64,15 @@ bool PlaybackOver()
     return session.playing && session.played >= session.replay.keys.size();
 }
 
+std::string FrameRate(size_t frames, double seconds)
+{
+    return Counted(std::llround(seconds > 0 ? frames / seconds : 0), "frame") + " a second";
+}
+
 std::string TimedemoLine(size_t frames, double seconds, int score, int highScore)
 {
-    const double rate = seconds > 0 ? frames / seconds : 0;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "%zu frames in %.3f s (%.0f frames a second); score %d, high score %d", frames,
-                  seconds, rate, score, highScore);
-    return line;
+    char time[32];
+    std::snprintf(time, sizeof time, " in %.3f s (", seconds);
+    return Counted(frames, "frame") + time + FrameRate(frames, seconds) + "); score " +
+           std::to_string(score) + ", high score " + std::to_string(highScore);
 }

@@ -57,6 +57,9 @@ void TallyFrame(int screenBefore);
 // True once a replay played back has no frames left.
 bool PlaybackOver();
 
+// "N frames a second", rounded: `frames` in `seconds` (none in no time).
+std::string FrameRate(size_t frames, double seconds);
+
 // The line a replay played as fast as it can ends on:
 // "N frames in T s (F frames a second); score S, high score H".
 std::string TimedemoLine(size_t frames, double seconds, int score, int highScore);
