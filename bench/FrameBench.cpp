@@ -24,7 +24,7 @@ GameEngine engine;
 
 void Frame()
 {
-    RunFrame(&engine, {nullptr, nullptr, nullptr, nullptr});
+    RunFrame(&engine, {nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
 // The player waits in the gap between the top and the middle row, where no

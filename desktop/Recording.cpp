@@ -148,16 +148,42 @@ bool PacesFrames()
     return recording.mode != kTimeReplay;
 }
 
-// Written through a link: the file it names changes, the link stays.
-static int WriteRecording()
+static const char kReplayExtension[] = ".rjr";
+
+std::string RecordingFileOf(int part)
 {
-    const std::string bytes = EncodeReplay(session.replay);
-    const std::string target = FollowLinks(recording.file);
+    const std::string& file = recording.file;
+    if (part == 1)
+        return file;
+    const size_t extension = sizeof kReplayExtension - 1;
+    // A name ending in .rjr keeps it at the end, where a file chooser looks.
+    const bool named = file.size() > extension + 1 && file[file.size() - extension - 1] != '/' &&
+                       file.compare(file.size() - extension, extension, kReplayExtension) == 0;
+    const std::string stem = named ? file.substr(0, file.size() - extension) : file;
+    return stem + "-" + std::to_string(part) + (named ? kReplayExtension : "");
+}
+
+// Written through a link: the file it names changes, the link stays.
+static int WriteRecording(const Session& recorded)
+{
+    const std::string bytes = EncodeReplay(recorded.replay);
+    const std::string file = RecordingFileOf(recorded.part);
+    const std::string target = FollowLinks(file);
     if (!target.empty() && WriteFileSafely(target.c_str(), bytes.data(), bytes.size()))
         return 0;
-    std::fprintf(stderr, "rockjaw: cannot write the recording to \"%s\": %s\n",
-                 recording.file.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "rockjaw: cannot write the recording to \"%s\": %s\n", file.c_str(),
+                 std::strerror(errno));
     return 1;
+}
+
+void WriteClosedSession(const Session& closed)
+{
+    if (recording.mode != kRecordReplay)
+        return;
+    recording.failed |= WriteRecording(closed);
+    std::fprintf(stderr,
+                 "rockjaw: a replay holds at most an hour: the recording goes on in \"%s\"\n",
+                 RecordingFileOf(closed.part + 1).c_str());
 }
 
 static double SecondsSince(std::chrono::steady_clock::time_point start)
@@ -168,7 +194,7 @@ static double SecondsSince(std::chrono::steady_clock::time_point start)
 int EndReplay()
 {
     if (recording.mode == kRecordReplay)
-        return WriteRecording();
+        return WriteRecording(session) | recording.failed;
     if (recording.mode == kTimeReplay) {
         const double seconds = session.played ? SecondsSince(recording.firstFrame) : 0;
         std::puts(TimedemoLine(session.played, seconds, points, HighScore).c_str());

@@ -29,8 +29,14 @@ static void DrainEvents(const FrameHost& host)
 // last frame's drain left them.
 static void PlayFrame(GameEngine* engine, const FrameHost& host)
 {
+    const Uint8 held = host.playerKeys ? host.playerKeys() : 0;
+    if (SessionClosesNow(held)) {
+        if (host.sessionClosed)
+            host.sessionClosed(session);
+        StartNextSession();
+    }
     const int screenBefore = GameOver;
-    HandleGameKeys(SessionKeys(host.playerKeys ? host.playerKeys() : 0));
+    HandleGameKeys(SessionKeys(held));
     DrainEvents(host);
     BackGround(engine);
     GameLoop(engine);

@@ -5,6 +5,7 @@
 
 #include "game/MainFile.h"
 #include "shared/Counted.h"
+#include "shared/GameKeys.h"
 
 Session session;
 
@@ -22,6 +23,20 @@ void StartLiveSession(unsigned seed, int highScore)
     RecordStartedWorld();
 }
 
+bool SessionClosesNow(Uint8 held)
+{
+    if (!session.recording || session.replay.keys.size() < kSessionCloseFrames)
+        return false;
+    return GameOver == kTitleScreen || (GameOver == kGameOverScreen && (held >> kReturnBit & 1));
+}
+
+void StartNextSession()
+{
+    const int part = session.part + 1;
+    StartLiveSession(session.replay.seed, HighScore);
+    session.part = part;
+}
+
 void StartPlayback(const Replay& replay)
 {
     StartWorld(replay.seed, replay.highScore);
@@ -37,7 +52,7 @@ bool SessionKeepsBest()
 
 Uint8 SessionKeys(Uint8 held)
 {
-    if (session.recording)
+    if (session.recording && session.replay.keys.size() < kLongestReplay)
         session.replay.keys.push_back(held);
     if (!session.playing)
         return held;

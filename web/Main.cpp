@@ -16,6 +16,7 @@
 #include "shared/Session.h"
 #include "shared/Study.h"
 #include "shared/Switches.h"
+#include "web/Hall.h"
 #include "web/Pads.h"
 #include "web/Replays.h"
 #include "web/Storage.h"
@@ -93,7 +94,8 @@ static void DrawPageMarks(GameEngine* screen)
 
 // The browser shows one picture a repaint: the frames due at once are drawn
 // but handed to the canvas only at the end of their repaint or slice.
-static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawPageMarks, nullptr};
+static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawPageMarks, nullptr,
+                                        KeepClosedSession};
 
 static void RunDueFrames()
 {
