@@ -9,8 +9,7 @@
 
 #include "game/MainFile.h"
 #include "shared/SafeFile.h"
-#include "shared/Switches.h"
-#include "web/Storage.h"
+#include "web/Replays.h"
 
 // Where the run to submit is written for the page to read.
 static const char* const kSubmittedRun = "/hall-run.rjr";
@@ -57,9 +56,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WriteHallRun()
 }
 
 // The highest score any game of the run to submit reached: what the hall
-// ranks.
+// ranks; -1 while no live session plays (a replay watched or taken over).
 extern "C" EMSCRIPTEN_KEEPALIVE int HallBestGame()
 {
+    if (!session.recording)
+        return -1;
     return KeptRunIsBetter() ? kept.bestScore : session.bestScore;
 }
 
@@ -73,8 +74,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE unsigned HallSessionSeed()
 // from the title, with the best this browser keeps.
 extern "C" EMSCRIPTEN_KEEPALIVE void StartChallenge(unsigned seed)
 {
-    int highScore = 0;
-    LoadStoredHighScore(&highScore);
-    SetPaused(0);
-    StartLiveSession(seed, highScore);
+    StartFreshSession(seed);
 }

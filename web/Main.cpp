@@ -1,7 +1,8 @@
 // The browser's program around the game: the page calls main once the game's
 // files and the kept high score are in place; the browser then calls Frame
 // before each repaint, and Frame runs as many game frames as 60 a second owe
-// (a replay under ?timedemo: as many as it can).
+// (a replay under ?timedemo: as many as it can). Once the paused screen is
+// shown, Frame asks for no repaint until the page wakes it (web/rest.js).
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -77,6 +78,7 @@ static void ShowOnCanvas(GameEngine* screen)
 {
     FlipScreen(screen);
     shown = {switches.paused, switches.muted};
+    EM_ASM({ Module.frameShown(); });
 }
 
 static bool PausedScreenShown()
@@ -119,12 +121,33 @@ static void RunFramesForASlice()
     ShowOnCanvas(&engine);
 }
 
+static bool resting = false;
+
+// The paused screen stays shown and nothing repaints: the page wakes the
+// frames at a key, a touch or a pad's button.
+static void Rest()
+{
+    resting = true;
+    emscripten_pause_main_loop();
+    EM_ASM({ Module.rest(); });
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void WakeFrames()
+{
+    if (!resting)
+        return;
+    resting = false;
+    emscripten_resume_main_loop();
+}
+
 static void Frame()
 {
     // The replay's last frame, or the paused screen, stays shown; the keys
     // and pads are still heard.
     if (PlaybackOver() || PausedScreenShown()) {
         DrainPageEvents();
+        if (PausedScreenShown())
+            Rest();
         return;
     }
     if (TimesReplay())
@@ -136,12 +159,19 @@ static void Frame()
         EndPlayback();
 }
 
-void StartPageSession()
+void StartFreshSession(unsigned seed)
 {
     int highScore = 0;
     LoadStoredHighScore(&highScore);
     SetPaused(0);
-    StartLiveSession(PageSeed(), highScore);
+    StartLiveSession(seed, highScore);
+    WakeFrames();
+    EM_ASM({ Module.liveSessionStarted(); });
+}
+
+void StartPageSession()
+{
+    StartFreshSession(PageSeed());
 }
 
 int main()

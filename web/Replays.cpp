@@ -48,6 +48,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PlayOfferedReplay()
     if (!fault.empty())
         return fault.c_str();
     SetPaused(0);
+    WakeFrames();
     EndRace();
     if (AddressAsksFor("verify")) {
         Verify(replay);
