@@ -334,6 +334,16 @@ await check('gamepads: Start starts, the stick moves, the rows slam, two pads at
     await canvasState(page, 'PAUSED once a pad is unplugged', (seen) => seen.shows.paused);
 });
 
+// A game started with Enter and paused with P, its paused screen shown.
+async function pauseAGame(page) {
+    await canvasState(page, 'the title', (seen) => seen.hash === titleHash);
+    await page.keyboard.down('Enter');
+    await canvasState(page, 'the playing field', (seen) => playFrameOfHash.has(seen.hash));
+    await page.keyboard.up('Enter');
+    await page.keyboard.press('KeyP');
+    await canvasState(page, 'PAUSED', (seen) => seen.shows.paused);
+}
+
 // Counts the repaints the page asks for.
 function countRepaints() {
     window.repaintsAsked = 0;
@@ -359,12 +369,7 @@ async function repaintsAtRest(page) {
 await check('paused, the page asks for no repaint: with no pad until a key, with a pad until its Start', async () => {
     const kStart = 9;
     const page = await openPage(kLaptop, [countRepaints, scriptedPads]);
-    await canvasState(page, 'the title', (seen) => seen.hash === titleHash);
-    await page.keyboard.down('Enter');
-    await canvasState(page, 'the playing field', (seen) => playFrameOfHash.has(seen.hash));
-    await page.keyboard.up('Enter');
-    await page.keyboard.press('KeyP');
-    await canvasState(page, 'PAUSED', (seen) => seen.shows.paused);
+    await pauseAGame(page);
     const withoutPad = await repaintsAtRest(page);
     await page.keyboard.press('KeyP');
     await canvasState(page, 'play again after P', (seen) => !seen.shows.paused);
@@ -388,12 +393,7 @@ await check('paused, the page draws nothing: the canvas untouched for 60 repaint
             return put.apply(this, args);
         };
     });
-    await canvasState(page, 'the title', (seen) => seen.hash === titleHash);
-    await page.keyboard.down('Enter');
-    await canvasState(page, 'the playing field', (seen) => playFrameOfHash.has(seen.hash));
-    await page.keyboard.up('Enter');
-    await page.keyboard.press('KeyP');
-    await canvasState(page, 'PAUSED', (seen) => seen.shows.paused);
+    await pauseAGame(page);
     await animationFrames(page, 2);
     const before = await page.evaluate(() => window.canvasDrawn);
     await animationFrames(page, 60);
