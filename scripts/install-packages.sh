@@ -50,6 +50,7 @@ fi
 boot_links >"$work/before"
 DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
 boot_links | comm -13 "$work/before" - >"$work/enabled"
+[ ! -s "$work/enabled" ] || echo "Disabled again, as the installation enabled them: $(tr "\n" " " <"$work/enabled")"
 while read -r link; do
     [ -L "$link" ] || continue # gone with a unit disabled before it
     case "$link" in
@@ -67,5 +68,4 @@ while read -r link; do
         update-rc.d "$name" disable >/dev/null
         ;;
     esac
-    echo "Disabled again what the installation enabled: $link"
 done <"$work/enabled"
