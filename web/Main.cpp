@@ -138,6 +138,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WakeFrames()
         return;
     resting = false;
     emscripten_resume_main_loop();
+    EM_ASM({ Module.woken(); });
 }
 
 static void Frame()

@@ -10,13 +10,16 @@
     Module.atRest = false;
 
     function wake() {
-        if (!Module.atRest)
-            return;
+        if (Module.atRest)
+            _WakeFrames();
+    }
+
+    // However woken: by the page, or by the program starting a game.
+    Module.woken = function () {
         Module.atRest = false;
         clearInterval(padTimer);
         padTimer = null;
-        _WakeFrames();
-    }
+    };
 
     Module.rest = function () {
         Module.atRest = true;
