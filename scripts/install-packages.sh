@@ -30,7 +30,8 @@ trap 'exit 1' INT TERM HUP
 # What starts at boot: systemd's links to units, and the start links of init
 # scripts.
 boot_links() {
-    find /etc/systemd/system /etc/rc2.d /etc/rc3.d /etc/rc4.d /etc/rc5.d -type l 2>/dev/null | sort
+    find /etc/systemd/system /etc/rc2.d /etc/rc3.d /etc/rc4.d /etc/rc5.d -type l \
+        \( -path '/etc/systemd/*' -o -name 'S*' \) 2>/dev/null | sort
 }
 
 if [ ! -e "$policy" ]; then

@@ -118,26 +118,35 @@ web=$(packages_for "$base $play $tests" "$lists/packages-play.txt" "$lists/packa
 emscripten=$(packages_for "$base $play" "$lists/packages-play.txt" "$lists/packages-web.txt")
 before=$(used)
 
-# What starts at boot, and what the home holds beside the project.
+# What starts at boot (systemd's links to units, the start links of init
+# scripts), and what the home holds beside the project.
 boot_links() {
-    in_root find /etc/systemd/system /etc/rc2.d /etc/rc3.d /etc/rc4.d /etc/rc5.d -type l 2>/dev/null | sort
+    in_root find /etc/systemd/system /etc/rc2.d /etc/rc3.d /etc/rc4.d /etc/rc5.d -type l \
+        \( -path '/etc/systemd/*' -o -name 'S*' \) 2>/dev/null | sort
 }
 home_files() {
     in_root find "$home" -mindepth 1 -path "$home/rockjaw" -prune -o -print | sort
 }
-boot_before=$(boot_links)
-home_before=$(home_files)
 
+# A command in the project's folder as the newcomer: root, or the user.
+as_newcomer() {
+    if [ "$who" = root ]; then
+        in_root sh -c "cd $home/rockjaw && $1"
+    else
+        chroot --userspec="$player:$player" "$root" env -i HOME="$home" USER="$player" LANG=C.UTF-8 \
+            NODE_EXTRA_CA_CERTS=/etc/local-authorities.pem PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
+            sh -c "cd ~/rockjaw && $1"
+    fi
+}
+
+# The set-up test.sh runs first, on its own, so that the home is looked at
+# after what the packages' own scripts put there (systemd's makes /root/.ssh).
+boot_before=$(boot_links)
 started=$SECONDS
 status=0
-if [ "$who" = root ]; then
-    in_root sh -c "cd $home/rockjaw && ./scripts/test.sh" || status=$?
-else
-    chroot --userspec="$player:$player" "$root" env -i HOME="$home" USER="$player" LANG=C.UTF-8 \
-        NODE_EXTRA_CA_CERTS=/etc/local-authorities.pem PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
-        sh -c "cd ~/rockjaw && ./scripts/test.sh" ||
-        status=$?
-fi
+as_newcomer "./scripts/setup.sh test" || status=$?
+home_before=$(home_files)
+[ "$status" -ne 0 ] || as_newcomer ./scripts/test.sh || status=$?
 took=$((SECONDS - started))
 after=$(used)
 leftovers=0
