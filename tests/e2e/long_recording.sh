@@ -34,11 +34,13 @@ libfaketime=$(find /usr/lib -path '*/faketime/libfaketime.so.1' -print -quit)
 [ -n "$libfaketime" ] || fail "libfaketime.so.1 (Debian's faketime package) under /usr/lib"
 
 # In a copy of the game folder, with a home of its own: the high-score file
-# and the settings stay out of the build and the user's home.
+# and the settings stay out of the build and the user's home. A game built
+# with AddressSanitizer is told that libfaketime comes before its runtime.
 cp -r "$game_dir" "$work/game"
 mkdir "$work/home"
 (cd "$work/game" && exec env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_DATA_HOME="$work/home/.local/share" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     LD_PRELOAD="$libfaketime" FAKETIME="+0 x$speed" \
     ./rockjaw --record "$work/run.rjr" >"$work/game.log" 2>&1) &
 pid=$!
