@@ -24,7 +24,7 @@ GameEngine engine;
 
 void Frame()
 {
-    RunFrame(&engine, {nullptr, nullptr, nullptr, nullptr});
+    RunFrame(&engine, {nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
 // The player waits in the gap between the top and the middle row, where no
@@ -98,9 +98,9 @@ void ReportBrokenScene(benchmark::State& state, int screen)
 {
     if (GameOver != screen)
         state.SkipWithError("the screen changed during the run");
-    else if (screen == 0 && Bug[0].state != 1)
+    else if (screen == kPlayingScreen && Bug[0].state != 1)
         state.SkipWithError("the player died");
-    else if (screen != 2 && NumBug != maxbugs)
+    else if (screen != kTitleScreen && NumBug != maxbugs)
         state.SkipWithError("the bug table was recycled");
 }
 
@@ -132,7 +132,7 @@ void TitleFrame(benchmark::State& state)
     EGame();
     for (auto _ : state)
         Frame();
-    ReportBrokenScene(state, 2);
+    ReportBrokenScene(state, kTitleScreen);
 }
 
 void PlayingFrame(benchmark::State& state)
@@ -144,7 +144,7 @@ void PlayingFrame(benchmark::State& state)
         rowsMoving += KeepRowsMoving();
         Frame();
     }
-    ReportBrokenScene(state, 0);
+    ReportBrokenScene(state, kPlayingScreen);
     state.counters["rows_moving"] =
         benchmark::Counter(rowsMoving, benchmark::Counter::kAvgIterations);
 }
@@ -156,13 +156,13 @@ void GameOverFrame(benchmark::State& state)
     ScratchFolder folder;
     StartFullTable();
     Bug[0].Kill();
-    GameOver = 1;
+    GameOver = kGameOverScreen;
     points = HighScore = 1000;
     for (auto _ : state) {
         KeepTableFull();
         Frame();
     }
-    ReportBrokenScene(state, 1);
+    ReportBrokenScene(state, kGameOverScreen);
 }
 
 // The rules alone: a full table played without drawing, as a run is checked.
@@ -174,7 +174,7 @@ void UndrawnFrame(benchmark::State& state)
         KeepRowsMoving();
         RunUndrawnFrame();
     }
-    ReportBrokenScene(state, 0);
+    ReportBrokenScene(state, kPlayingScreen);
 }
 
 // The title background as the plain algorithm draws it: one draw per copy.
@@ -202,7 +202,7 @@ void TitleBackground(benchmark::State& state)
 
 void PlayingBackground(benchmark::State& state)
 {
-    GameOver = 0;
+    GameOver = kPlayingScreen;
     for (auto _ : state)
         BackGround(&engine);
 }

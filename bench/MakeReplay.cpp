@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     GameStart(&engine);
     RecordStartedWorld();
     for (frame = 0; frame < frames; ++frame)
-        RunFrame(&engine, {player, nullptr, nullptr, nullptr});
+        RunFrame(&engine, {player, nullptr, nullptr, nullptr, nullptr});
     const std::string bytes = EncodeReplay(session.replay);
     if (!WriteFileSafely(file.c_str(), bytes.data(), bytes.size())) {
         std::perror(file.c_str());

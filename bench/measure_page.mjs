@@ -92,7 +92,7 @@ async function trace(ms) {
 }
 
 function report(what, figures) {
-    console.log(`${what}: ${figures.repaints} repaints; callback median ${figures.median.toFixed(2)} ms, ` +
+    console.log(`${what}: ${figures.repaints} repaint${figures.repaints === 1 ? '' : 's'}; callback median ${figures.median.toFixed(2)} ms, ` +
                 `95% ${figures.p95.toFixed(2)} ms (its thread's own time: median ${figures.cpuMedian.toFixed(2)} ms, ` +
                 `95% ${figures.cpuP95.toFixed(2)} ms); main thread ${figures.busyPerRepaint.toFixed(2)} ms a repaint ` +
                 `(${(figures.busyShare * 100).toFixed(1)} % busy); ${figures.late} more than ${kLateMs} ms late, ` +

@@ -22,10 +22,6 @@
 const char* const kHighScoreFile = "GameEngine.dat";
 const char* const kBestReplayFile = "best.rjr";
 
-// The start of the file is all a reader of its number needs, white space
-// before it included.
-static const long long kHighScoreReadBytes = 1 << 20;
-
 // A best that could not be saved is tried again at most this often, so a
 // held lock or a full disk costs the frame loop next to nothing.
 static const std::chrono::milliseconds kRetryPeriod(250);
@@ -49,7 +45,7 @@ static SeenFile seen;
 // for a writer, a device's content never ends.
 static int ReadScoreText(const char* path, std::string* text)
 {
-    return ReadRegularFileStart(path, kHighScoreReadBytes, text).empty();
+    return ReadRegularFileStart(path, kScoreTextReadBytes, text).empty();
 }
 
 int ReadHighScore(const char* path, int* value)

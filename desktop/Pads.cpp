@@ -94,7 +94,7 @@ void WatchPads()
         const int attached = pads.attachedToSdl2();
         if (attached == pads.attachedAtScan)
             return;
-        if (attached < pads.attachedAtScan && GameOver == 0)
+        if (attached < pads.attachedAtScan && GameOver == kPlayingScreen)
             SetPaused(1);
         OpenPads();
         return;
@@ -112,7 +112,7 @@ Uint8 ReadPads()
 {
     Uint8 held = 0;
     for (const OpenPad& pad : pads.open)
-        held |= GameKeysOfPad(StateOf(pad.joystick), GameOver == 0);
+        held |= GameKeysOfPad(StateOf(pad.joystick), GameOver == kPlayingScreen);
     return held;
 }
 
@@ -145,7 +145,7 @@ int HandlePads()
         const Uint32 held = StateOf(pad.joystick).buttons;
         const Uint32 pressed = held & ~pad.lastButtons;
         pad.lastButtons = held;
-        const PadCommand command = CommandOfPresses(pressed, held, GameOver == 0);
+        const PadCommand command = CommandOfPresses(pressed, held, GameOver == kPlayingScreen);
         quit |= command == kPadQuit;
         Obey(command);
     }

@@ -5,29 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "desktop/Links.h"
+#include "engine/Files.h"
 #include "game/MainFile.h"
 #include "shared/SafeFile.h"
 #include "shared/Study.h"
 #include "shared/Verify.h"
 
 Recording recording;
-
-// The path from the folder the program started in: the game folder is
-// entered before the file is written.
-static std::string Absolute(const std::string& path)
-{
-    char folder[PATH_MAX];
-    if (path[0] == '/' || !getcwd(folder, sizeof folder))
-        return path;
-    return std::string(folder) + "/" + path;
-}
 
 // The write at the end, tried now: a temporary file made beside the file and
 // put in its place. An existing file is exchanged with it and back, so that
@@ -123,7 +113,9 @@ int PrepareReplay(const Options& options)
         return -1;
     const char* name = options.replayFile.c_str();
     if (options.replay == kRecordReplay) {
-        recording.file = Absolute(options.replayFile);
+        // From the folder the program started in: the game folder is
+        // entered before the file is written.
+        recording.file = FullPath(name);
         const std::string fault = RecordingFault(recording.file);
         if (fault.empty())
             return -1;
@@ -156,16 +148,42 @@ bool PacesFrames()
     return recording.mode != kTimeReplay;
 }
 
-// Written through a link: the file it names changes, the link stays.
-static int WriteRecording()
+static const char kReplayExtension[] = ".rjr";
+
+std::string RecordingFileOf(int part)
 {
-    const std::string bytes = EncodeReplay(session.replay);
-    const std::string target = FollowLinks(recording.file);
+    const std::string& file = recording.file;
+    if (part == 1)
+        return file;
+    const size_t extension = sizeof kReplayExtension - 1;
+    // A name ending in .rjr keeps it at the end, where a file chooser looks.
+    const bool named = file.size() > extension + 1 && file[file.size() - extension - 1] != '/' &&
+                       file.compare(file.size() - extension, extension, kReplayExtension) == 0;
+    const std::string stem = named ? file.substr(0, file.size() - extension) : file;
+    return stem + "-" + std::to_string(part) + (named ? kReplayExtension : "");
+}
+
+// Written through a link: the file it names changes, the link stays.
+static int WriteRecording(const Session& recorded)
+{
+    const std::string bytes = EncodeReplay(recorded.replay);
+    const std::string file = RecordingFileOf(recorded.part);
+    const std::string target = FollowLinks(file);
     if (!target.empty() && WriteFileSafely(target.c_str(), bytes.data(), bytes.size()))
         return 0;
-    std::fprintf(stderr, "rockjaw: cannot write the recording to \"%s\": %s\n",
-                 recording.file.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "rockjaw: cannot write the recording to \"%s\": %s\n", file.c_str(),
+                 std::strerror(errno));
     return 1;
+}
+
+void WriteClosedSession(const Session& closed)
+{
+    if (recording.mode != kRecordReplay)
+        return;
+    recording.failed |= WriteRecording(closed);
+    std::fprintf(stderr,
+                 "rockjaw: a replay holds at most an hour: the recording goes on in \"%s\"\n",
+                 RecordingFileOf(closed.part + 1).c_str());
 }
 
 static double SecondsSince(std::chrono::steady_clock::time_point start)
@@ -176,16 +194,13 @@ static double SecondsSince(std::chrono::steady_clock::time_point start)
 int EndReplay()
 {
     if (recording.mode == kRecordReplay)
-        return WriteRecording();
+        return WriteRecording(session) | recording.failed;
     if (recording.mode == kTimeReplay) {
         const double seconds = session.played ? SecondsSince(recording.firstFrame) : 0;
         std::puts(TimedemoLine(session.played, seconds, points, HighScore).c_str());
     }
     return 0;
 }
-
-// A check of a run is done well within this, however long it is.
-static const double kMostVerifySeconds = 60;
 
 int VerifyReplayFile(const std::string& file)
 {
@@ -201,7 +216,7 @@ int VerifyReplayFile(const std::string& file)
         std::fprintf(stderr, "rockjaw: cannot verify \"%s\": %s\n", file.c_str(), fault.c_str());
         return 1;
     }
-    std::printf("%s (%.3f s, %.0f frames a second)\n", TallyLine(tally).c_str(), seconds,
-                seconds > 0 ? tally.frames / seconds : 0);
+    std::printf("%s (%.3f s, %s)\n", TallyLine(tally).c_str(), seconds,
+                FrameRate(tally.frames, seconds).c_str());
     return 0;
 }

@@ -14,6 +14,7 @@ struct Recording {
     std::string file; // --record's file, as an absolute path
     Replay replay;    // --play's or --timedemo's, as read
     std::chrono::steady_clock::time_point firstFrame;
+    int failed = 0; // a closed session's file could not be written
 };
 extern Recording recording;
 
@@ -34,6 +35,14 @@ void StartDesktopSession();
 
 // Whether the frame loop keeps to 60 frames a second.
 bool PacesFrames();
+
+// The file --record writes a session of a long play to (shared/Session.h):
+// FILE for the first, then FILE-2, FILE-3, … (run.rjr: run-2.rjr, …).
+std::string RecordingFileOf(int part);
+
+// A session closed on a long play: --record writes it to its file, and says
+// where the play goes on.
+void WriteClosedSession(const Session& closed);
 
 // At the program's end: writes --record's file (through its links: the file
 // they name changes), or prints --timedemo's line.

@@ -45,11 +45,11 @@ void DrainDesktopEvents()
         running = 0;
 }
 
-static const FrameHost kDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark,
-                                        FlipScreen};
+static const FrameHost kDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark, FlipScreen,
+                                        WriteClosedSession};
 // Faster than play, the frames of one period are shown as one: the last.
 static const FrameHost kUnshownDesktopFrame = {ReadPlayerKeys, DrainDesktopEvents, DrawPadMark,
-                                               nullptr};
+                                               nullptr, WriteClosedSession};
 
 static void RunLoopFrame(GameEngine* engine, const FrameHost& host)
 {

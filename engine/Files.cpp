@@ -35,8 +35,7 @@ PictureSize AtMost(int width, int height)
     return {1, 1, width, height};
 }
 
-// The path as the system looks at it: relative ones from the working folder.
-static std::string FullPath(const char* path)
+std::string FullPath(const char* path)
 {
     char folder[PATH_MAX];
     if (path[0] == '/' || !getcwd(folder, sizeof folder))

@@ -34,6 +34,9 @@ std::string ReadRegularFile(const char* path, long long largest, std::string* by
 // reader that judges a header before the rest.
 std::string ReadRegularFileStart(const char* path, long long count, std::string* bytes);
 
+// The path as the system looks at it: a relative one from the working folder.
+std::string FullPath(const char* path);
+
 // Loads a BMP the game cannot do without, or dies naming the file.
 SDL_Surface* LoadPictureOrDie(const char* path, PictureSize needed);
 

@@ -12,12 +12,17 @@ class GameEngine;
 // The game's whole state: globals that the rules read and write directly.
 extern int maxbugs;  // slots in the bug table; slot 0 is the player
 extern int NumBug;   // slots handed out since the table was last reset
-extern int GameOver; // the screen: 0 playing, 1 game over, 2 title
+extern int GameOver; // the screen: kPlayingScreen, kGameOverScreen or kTitleScreen
 extern int fFrame;   // frame counter, 1 … kLastFrame
 extern int points;
 extern int reduce; // frames taken off the spawn interval
 extern int bugC;   // step 0 … 5 of the spawn cycle
 extern int HighScore;
+
+// GameOver's screens, by name for the code around the rules.
+const int kPlayingScreen = 0;
+const int kGameOverScreen = 1;
+const int kTitleScreen = 2;
 
 extern SDL_Surface* BitBoulder;
 extern SDL_Surface* BKG;

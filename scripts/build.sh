@@ -43,13 +43,19 @@ elif [ "$what" = play ] || [ "$what" = hall ]; then
 else
     cmake -S . -B "$build" -DROCKJAW_BUILD_TESTS=ON -DROCKJAW_BUILD_BENCH=ON "$@"
     # The browser test's packages, as the lock file pins them, into the build
-    # folder now: the tests themselves need no registry.
+    # folder now: the tests themselves need no registry. npm's cache and logs
+    # stay in the build folder too, out of the user's home. Without them the
+    # rest builds, and scripts/test.sh leaves the browser tests out.
     web_tests="$build/tests/web"
     if ! cmp -s tests/web/package-lock.json "$web_tests/node_modules/.package-lock.json.used"; then
         mkdir -p "$web_tests"
         cp tests/web/package.json tests/web/package-lock.json "$web_tests/"
-        (cd "$web_tests" && npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
-        cp tests/web/package-lock.json "$web_tests/node_modules/.package-lock.json.used"
+        if (cd "$web_tests" && npm_config_cache="$PWD/npm-cache" npm_config_update_notifier=false \
+            npm ci --prefer-offline --no-audit --no-fund --loglevel=error); then
+            cp tests/web/package-lock.json "$web_tests/node_modules/.package-lock.json.used"
+        else
+            echo "build.sh: npm could not install the browser tests' packages (is the npm registry reachable?)" >&2
+        fi
     fi
     cmake --build "$build" -j "$(nproc)"
 fi

@@ -4,7 +4,9 @@
 # ("web"), those and the hall of fame's libraries ("hall"), or all but
 # emscripten and the ones the tests need ("test"). The browser tests
 # also need npm: Debian's where none is present (a newer node from elsewhere
-# brings its own, and Debian's npm cannot be installed beside it).
+# brings its own, and Debian's npm cannot be installed beside it). They are
+# installed by install-packages.sh: without recommended packages, and none
+# of them left running or enabled as a service.
 set -eu
 here="$(dirname "$0")"
 case "${1:-play}" in
@@ -37,10 +39,10 @@ elif command -v sudo >/dev/null 2>&1 && sudo -v; then
 else
     echo "These Debian packages are missing:$missing" >&2
     echo "Installing them needs root. Run this command as root, or have an administrator run:" >&2
-    echo "    apt-get install$missing" >&2
+    echo "    apt-get install --no-install-recommends$missing" >&2
     exit 1
 fi
 echo "Installing:$missing"
 $sudo apt-get update
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y $missing
+$sudo sh "$here/install-packages.sh" $missing

@@ -29,8 +29,14 @@ static void DrainEvents(const FrameHost& host)
 // last frame's drain left them.
 static void PlayFrame(GameEngine* engine, const FrameHost& host)
 {
+    const Uint8 held = host.playerKeys ? host.playerKeys() : 0;
+    if (SessionClosesNow(held)) {
+        if (host.sessionClosed)
+            host.sessionClosed(session);
+        StartNextSession();
+    }
     const int screenBefore = GameOver;
-    HandleGameKeys(SessionKeys(host.playerKeys ? host.playerKeys() : 0));
+    HandleGameKeys(SessionKeys(held));
     DrainEvents(host);
     BackGround(engine);
     GameLoop(engine);
@@ -65,6 +71,11 @@ void RunFrame(GameEngine* engine, const FrameHost& host)
         DrainEvents(host);
     UnpauseUnlessPlaying();
     ShowFrame(engine, host, plays);
+}
+
+SDL_Surface* CopyOfScreen(const GameEngine* engine)
+{
+    return SDL_ConvertSurface(engine->screen, engine->screen->format, SDL_SWSURFACE);
 }
 
 void FlipScreen(GameEngine* engine)

@@ -24,13 +24,13 @@ std::vector<GhostStep> TrackGhost(const Replay& replay)
         const int column = Bug[0].sprite.frame;
         const int screenBefore = GameOver;
         RunUndrawnFrame();
-        if (track.empty() && !(screenBefore != 0 && GameOver == 0))
+        if (track.empty() && !GameStartedSince(screenBefore))
             continue;
         GhostStep step;
         step.x = static_cast<Sint16>(Bug[0].sprite.x);
         step.y = static_cast<Sint16>(Bug[0].sprite.y);
         step.column = static_cast<Uint8>(column);
-        step.shown = GameOver == 0;
+        step.shown = GameOver == kPlayingScreen;
         track.push_back(step);
     }
     return track;

@@ -58,6 +58,6 @@ const int kPadLineY = 500;
 
 void DrawPadLine(GameEngine* engine, int padsConnected)
 {
-    if (GameOver == 2 && padsConnected > 0)
+    if (GameOver == kTitleScreen && padsConnected > 0)
         engine->DText("Pad Connected - Press Start", kPadLineX, kPadLineY, 0);
 }

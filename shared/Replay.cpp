@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/Files.h"
+#include "shared/Counted.h"
 
 namespace {
 
@@ -64,14 +65,13 @@ std::string ReadHeader(const std::string& bytes, Header* header)
                std::to_string(kReplayVersion) + ")";
     header->size = version == 1 ? kFormat1HeaderSize : kReplayHeaderSize;
     if (bytes.size() < header->size + kReplayCrcSize)
-        return "the file is truncated (" + std::to_string(bytes.size()) +
-               " bytes, shorter than a replay's header and check)";
+        return "the file is truncated (" + Counted(bytes.size(), "byte") +
+               ", shorter than a replay's header and check)";
     header->rulesVersion = version == 1 ? 1 : GetUint32(bytes, 9);
     header->frames = GetUint32(bytes, header->size - 4);
     if (header->frames > kLongestReplay)
-        return "it names " + std::to_string(header->frames) +
-               " frames, more than the longest replay (" + std::to_string(kLongestReplay) +
-               ", an hour)";
+        return "it names " + Counted(header->frames, "frame") + ", more than the longest replay (" +
+               std::to_string(kLongestReplay) + ", an hour)";
     return "";
 }
 
@@ -107,11 +107,11 @@ std::string DecodeReplay(const std::string& bytes, Replay* replay)
         return fault;
     const size_t held = bytes.size() - header.size - kReplayCrcSize;
     if (header.frames > held)
-        return "the file is truncated: it names " + std::to_string(header.frames) +
-               " frames but holds " + std::to_string(held);
+        return "the file is truncated: it names " + Counted(header.frames, "frame") +
+               " but holds " + std::to_string(held);
     if (header.frames < held)
-        return "it names " + std::to_string(header.frames) + " frames but holds " +
-               std::to_string(held) + " bytes of them";
+        return "it names " + Counted(header.frames, "frame") + " but holds " +
+               Counted(held, "byte") + " of them";
     const size_t checked = bytes.size() - kReplayCrcSize;
     if (Crc32(Bytes(bytes), checked) != GetUint32(bytes, checked))
         return "the CRC does not match: the file is damaged";

@@ -7,6 +7,10 @@
 // each backs with what it has: the desktop with its files, the browser with
 // the page's IndexedDB. The score is stored as text, the format of the
 // high-score file "GameEngine.dat": one signed decimal int, no line end.
+// How much of the stored text a reader looks at: the start is all a reader
+// of its number needs, white space before it included.
+const long long kScoreTextReadBytes = 1 << 20;
+
 struct ScoreStorage {
     int (*readScore)(std::string* text);        // 0 when nothing is kept
     int (*writeScore)(const std::string& text); // 1 when stored; else errno says why

@@ -1,8 +1,11 @@
 #include "shared/Session.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "game/MainFile.h"
+#include "shared/Counted.h"
+#include "shared/GameKeys.h"
 
 Session session;
 
@@ -20,6 +23,20 @@ void StartLiveSession(unsigned seed, int highScore)
     RecordStartedWorld();
 }
 
+bool SessionClosesNow(Uint8 held)
+{
+    if (!session.recording || session.replay.keys.size() < kSessionCloseFrames)
+        return false;
+    return GameOver == kTitleScreen || (GameOver == kGameOverScreen && (held >> kReturnBit & 1));
+}
+
+void StartNextSession()
+{
+    const int part = session.part + 1;
+    StartLiveSession(session.replay.seed, HighScore);
+    session.part = part;
+}
+
 void StartPlayback(const Replay& replay)
 {
     StartWorld(replay.seed, replay.highScore);
@@ -35,7 +52,7 @@ bool SessionKeepsBest()
 
 Uint8 SessionKeys(Uint8 held)
 {
-    if (session.recording)
+    if (session.recording && session.replay.keys.size() < kLongestReplay)
         session.replay.keys.push_back(held);
     if (!session.playing)
         return held;
@@ -44,9 +61,14 @@ Uint8 SessionKeys(Uint8 held)
     return 0;
 }
 
+bool GameStartedSince(int screenBefore)
+{
+    return screenBefore != kPlayingScreen && GameOver == kPlayingScreen;
+}
+
 void TallyFrame(int screenBefore)
 {
-    if (screenBefore != 0 && GameOver == 0)
+    if (GameStartedSince(screenBefore))
         ++session.games;
     if (points > session.bestScore)
         session.bestScore = points;
@@ -57,12 +79,15 @@ bool PlaybackOver()
     return session.playing && session.played >= session.replay.keys.size();
 }
 
+std::string FrameRate(size_t frames, double seconds)
+{
+    return Counted(std::llround(seconds > 0 ? frames / seconds : 0), "frame") + " a second";
+}
+
 std::string TimedemoLine(size_t frames, double seconds, int score, int highScore)
 {
-    const double rate = seconds > 0 ? frames / seconds : 0;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "%zu frames in %.3f s (%.0f frames a second); score %d, high score %d", frames,
-                  seconds, rate, score, highScore);
-    return line;
+    char time[32];
+    std::snprintf(time, sizeof time, " in %.3f s (", seconds);
+    return Counted(frames, "frame") + time + FrameRate(frames, seconds) + "); score " +
+           std::to_string(score) + ", high score " + std::to_string(highScore);
 }

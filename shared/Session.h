@@ -23,8 +23,18 @@ struct Session {
     size_t played = 0; // frames of the replay played back so far
     int games = 0;     // games started in the session
     int bestScore = 0; // the highest score any of them reached
+    int part = 1;      // 1, or the place of a session that goes on a long play
 };
 extern Session session;
+
+// A replay holds at most an hour, so a long play is cut into sessions that
+// each make one: past this many frames (50 minutes) a live recording closes
+// at its next title screen, or as Enter leaves its game-over screen, and the
+// play goes on in the next session from there. Either way the world starts
+// again as the title leaves it, which the player cannot tell from the game
+// they were leaving. A game still being played when the recording reaches
+// the longest replay is recorded no further.
+const size_t kSessionCloseFrames = 50 * 60 * 60;
 
 // Records the world as it was last started (by GameStart or StartWorld): a
 // live session from here on.
@@ -33,6 +43,14 @@ void RecordStartedWorld();
 // A live session on a fresh world: StartWorld with the seed and high score,
 // then recorded.
 void StartLiveSession(unsigned seed, int highScore);
+
+// Whether the live recording closes before the frame in which the player
+// holds these keys (kSessionCloseFrames).
+bool SessionClosesNow(Uint8 held);
+
+// The next session of the play: a live one on a fresh world, with the seed
+// of the session closed and the high score reached, its part one more.
+void StartNextSession();
 
 // Plays the replay back on a fresh world: its seed, its high score, its keys.
 void StartPlayback(const Replay& replay);
@@ -46,12 +64,19 @@ bool SessionKeepsBest();
 // over).
 Uint8 SessionKeys(Uint8 held);
 
+// Whether a game started since GameOver was `screenBefore`: from the title
+// or the game-over screen, the game is on.
+bool GameStartedSince(int screenBefore);
+
 // Counts a game started and the score reached, once a frame: `screenBefore`
 // is GameOver as the frame began.
 void TallyFrame(int screenBefore);
 
 // True once a replay played back has no frames left.
 bool PlaybackOver();
+
+// "N frames a second", rounded: `frames` in `seconds` (none in no time).
+std::string FrameRate(size_t frames, double seconds);
 
 // The line a replay played as fast as it can ends on:
 // "N frames in T s (F frames a second); score S, high score H".

@@ -153,11 +153,6 @@ bool PlaysStudiedFrame()
     return true;
 }
 
-static SDL_Surface* CopyOf(SDL_Surface* surface)
-{
-    return SDL_ConvertSurface(surface, surface->format, SDL_SWSURFACE);
-}
-
 void EndStudiedFrame(GameEngine* engine, bool played)
 {
     MoveStudy();
@@ -165,7 +160,7 @@ void EndStudiedFrame(GameEngine* engine, bool played)
         return;
     if (played) {
         ForgetHeldPicture();
-        study.heldPicture = CopyOf(engine->screen);
+        study.heldPicture = CopyOfScreen(engine);
     } else if (study.heldPicture) {
         SDL_BlitSurface(study.heldPicture, nullptr, engine->screen, nullptr);
     }

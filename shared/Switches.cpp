@@ -8,6 +8,7 @@
 #include "actors/Geometry.h"
 #include "engine/GameEngine.h"
 #include "game/MainFile.h"
+#include "shared/Frame.h"
 
 Switches switches;
 
@@ -71,8 +72,8 @@ void HandleSwitchEvent(const SDL_Event& event)
     if (IsKeyPress(event, switches.muteKey))
         SetMuted(!switches.muted);
     if (IsKeyPress(event, switches.pauseKey) || IsKeyPress(event, SDLK_PAUSE))
-        SetPaused(!switches.paused && GameOver == 0);
-    if (IsFocusLoss(event) && GameOver == 0)
+        SetPaused(!switches.paused && GameOver == kPlayingScreen);
+    if (IsFocusLoss(event) && GameOver == kPlayingScreen)
         SetPaused(1);
     if (IsVisibilityChange(event))
         switches.hidden = event.active.gain == 0;
@@ -85,11 +86,6 @@ static void DrawCentred(GameEngine* engine, const char* text, int y)
     engine->DText(text, (kFieldWidth - width) / 2 - kPenAdvance, y, 0);
 }
 
-static SDL_Surface* CopyOf(SDL_Surface* surface)
-{
-    return SDL_ConvertSurface(surface, surface->format, SDL_SWSURFACE);
-}
-
 // What resumes the game as the player has it: the pause key, or Start when a
 // pad paused it.
 static std::string ResumeLine()
@@ -100,14 +96,14 @@ static std::string ResumeLine()
 // The world as last drawn, dimmed, with the way back written over it.
 static SDL_Surface* MakePausedPicture(GameEngine* engine)
 {
-    SDL_Surface* shade = CopyOf(engine->screen);
+    SDL_Surface* shade = CopyOfScreen(engine);
     SDL_FillRect(shade, nullptr, SDL_MapRGB(shade->format, 0, 0, 0));
     SDL_SetAlpha(shade, SDL_SRCALPHA, kPausedShade);
     SDL_BlitSurface(shade, nullptr, engine->screen, nullptr);
     SDL_FreeSurface(shade);
     DrawCentred(engine, "PAUSED", kFieldHeight / 2 - kGlyphSize * 2);
     DrawCentred(engine, ResumeLine().c_str(), kFieldHeight / 2);
-    return CopyOf(engine->screen);
+    return CopyOfScreen(engine);
 }
 
 static void DrawPaused(GameEngine* engine)
@@ -120,7 +116,7 @@ static void DrawPaused(GameEngine* engine)
 
 void UnpauseUnlessPlaying()
 {
-    if (GameOver != 0) // the game ended in the frame that paused it
+    if (GameOver != kPlayingScreen) // the game ended in the frame that paused it
         SetPaused(0);
 }
 
@@ -130,6 +126,6 @@ void DrawSwitchMarks(GameEngine* engine)
         return;
     if (switches.paused)
         DrawPaused(engine);
-    if (switches.muted && GameOver != 2)
+    if (switches.muted && GameOver != kTitleScreen)
         engine->DText("Muted", 0, kFieldHeight - kGlyphSize - 4, 0);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "game/MainFile.h"
+#include "shared/Counted.h"
 #include "shared/Frame.h"
 #include "shared/Session.h"
 
@@ -75,7 +76,7 @@ std::string PlayUndrawn(const Replay& replay, double mostCpuSeconds, RunTally* t
 
 std::string TallyLine(const RunTally& tally)
 {
-    return std::to_string(tally.frames) + " frames, " + std::to_string(tally.games) +
-           " games, best game " + std::to_string(tally.bestScore) + ", score " +
-           std::to_string(tally.score) + ", high score " + std::to_string(tally.highScore);
+    return Counted(tally.frames, "frame") + ", " + Counted(tally.games, "game") + ", best game " +
+           std::to_string(tally.bestScore) + ", score " + std::to_string(tally.score) +
+           ", high score " + std::to_string(tally.highScore);
 }

@@ -23,6 +23,10 @@ struct RunTally {
     size_t bestGameEnd = 0;
 };
 
+// A check of a run by --verify or the page is done well within this, however
+// long the run is.
+const double kMostVerifySeconds = 60;
+
 // Plays the replay from its start to its end without drawing, in this
 // program: its world and session are the replay's from then on. Stops once
 // the calling thread has spent `mostCpuSeconds` of processor time on it (the

@@ -27,6 +27,7 @@
 #include "shared/GameKeys.h"
 #include "shared/Replay.h"
 #include "shared/Switches.h"
+#include "shared/Verify.h"
 #include "support/Pictures.h"
 #include "support/Process.h"
 #include "support/Spies.h"
@@ -176,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"CountTooLarge", [](std::string b) { return WithByte(b, 21, 3); },
                    "names 3 frames but holds 2"},
         DamageCase{"CountTooSmall", [](std::string b) { return WithByte(b, 21, 1); },
-                   "names 1 frames but holds 2"},
+                   "names 1 frame but holds 2 bytes"},
         DamageCase{"CountPastTheLongest", [](std::string) { return NamingFrames(216001); },
                    "it names 216001 frames, more than the longest replay (216000, an hour)"},
         DamageCase{"CountHuge", [](std::string b) { return WithByte(b, 24, '\xFF'); },
@@ -499,6 +500,23 @@ TEST(TimedemoLine, SaysFramesTimeRateScoreAndHighScore)
               "3600 frames in 1.200 s (3000 frames a second); score 40, high score 55");
     EXPECT_EQ(TimedemoLine(0, 0, 0, -3),
               "0 frames in 0.000 s (0 frames a second); score 0, high score -3");
+    EXPECT_EQ(TimedemoLine(1, 1, 10, 10),
+              "1 frame in 1.000 s (1 frame a second); score 10, high score 10");
+}
+
+// --verify's line, and the page's and the hall's: one of a kind is singular.
+TEST(TallyLine, SaysEachCountInTheRightNumber)
+{
+    const struct {
+        RunTally tally;
+        const char* line;
+    } kCases[] = {
+        {{1, 1, 10, 0, 10}, "1 frame, 1 game, best game 10, score 0, high score 10"},
+        {{300, 0, 0, 0, 0}, "300 frames, 0 games, best game 0, score 0, high score 0"},
+        {{2, 2, 5, 5, 7}, "2 frames, 2 games, best game 5, score 5, high score 7"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(TallyLine(c.tally), c.line);
 }
 
 } // namespace

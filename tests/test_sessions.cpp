@@ -17,6 +17,7 @@
 #include "shared/GameKeys.h"
 #include "shared/Replay.h"
 #include "shared/Session.h"
+#include "shared/Study.h"
 #include "shared/Switches.h"
 #include "shared/Verify.h"
 #include "support/Spies.h"
@@ -70,7 +71,7 @@ std::ostream& operator<<(std::ostream& out, const SessionEnd& end)
     return out << end.tally << ", " << end.sounds << " sounds";
 }
 
-const FrameHost kNoPlayer = {nullptr, nullptr, nullptr, nullptr};
+const FrameHost kNoPlayer = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // The replay played back through the drawn frame, on the engine given.
 SessionEnd PlayDrawn(const Replay& replay, GameEngine* engine)
@@ -257,14 +258,121 @@ TEST_F(SessionTest, AReplayStartedAfterAPlayedGameEndsAsOneStartedFresh)
 {
     StartLiveSession(3, 0);
     for (int frame = 0; frame < 3000; ++frame)
-        RunFrame(TinyEngine(),
-                 {[] { return Uint8(1 << kQBit | 1 << kReturnBit); }, nullptr, nullptr, nullptr});
+        RunFrame(TinyEngine(), {[] { return Uint8(1 << kQBit | 1 << kReturnBit); }, nullptr,
+                                nullptr, nullptr, nullptr});
     ASSERT_GT(session.games, 0);
     ASSERT_GT(session.bestScore, 0);
     const SessionEnd afterAGame = PlayDrawn(ReadArchived("one-minute.rjr"), TinyEngine());
     const std::string fresh =
         OutputOf(std::string(ROCKJAW_BINARY) + " --verify '" + kArchive + "one-minute.rjr'");
     EXPECT_EQ(fresh.substr(0, fresh.find(" (")), afterAGame.tally);
+}
+
+// A long play is cut into sessions that each make a replay (shared/Session.h).
+TEST_F(SessionTest, ALongRecordingClosesOnlyWhereTheWorldStartsAgainUnseen)
+{
+    const Uint8 kEnter = 1 << kReturnBit;
+    const struct {
+        const char* what;
+        int screen;
+        Uint8 held;
+        size_t frames;
+        bool closes;
+    } kCases[] = {
+        {"the title past the bound", kTitleScreen, 0, kSessionCloseFrames, true},
+        {"the title a frame short of it", kTitleScreen, 0, kSessionCloseFrames - 1, false},
+        {"Enter on the game-over screen", kGameOverScreen, kEnter, kSessionCloseFrames, true},
+        {"the game-over screen without Enter", kGameOverScreen, 0, kSessionCloseFrames, false},
+        {"a game in play, however long", kPlayingScreen, kEnter, kLongestReplay, false},
+    };
+    for (const auto& c : kCases) {
+        StartLiveSession(1, 0);
+        session.replay.keys.assign(c.frames, 0);
+        GameOver = c.screen;
+        EXPECT_EQ(SessionClosesNow(c.held), c.closes) << c.what;
+    }
+    Replay replay;
+    replay.keys.assign(kSessionCloseFrames, 0);
+    StartPlayback(replay);
+    session.played = replay.keys.size();
+    EXPECT_FALSE(SessionClosesNow(0)) << "a replay played back";
+    TakeOver();
+    EXPECT_FALSE(SessionClosesNow(0)) << "a replay taken over";
+}
+
+TEST_F(SessionTest, AGameInPlayAtTheLongestReplayIsRecordedNoFurther)
+{
+    StartLiveSession(1, 0);
+    StartGame();
+    session.replay.keys.assign(kLongestReplay - 1, 0);
+    StepFrames(3);
+    ASSERT_EQ(GameOver, kPlayingScreen);
+    EXPECT_EQ(session.replay.keys.size(), kLongestReplay);
+    Replay read;
+    EXPECT_EQ(DecodeReplay(EncodeReplay(session.replay), &read), "");
+}
+
+TEST_F(SessionTest, EachSessionOfALongRecordingHasAFileOfItsOwn)
+{
+    const struct {
+        const char* file;
+        int part;
+        const char* written;
+    } kCases[] = {
+        {"/runs/run.rjr", 1, "/runs/run.rjr"},     {"/runs/run.rjr", 2, "/runs/run-2.rjr"},
+        {"/runs/run.rjr", 12, "/runs/run-12.rjr"}, {"/runs/run", 3, "/runs/run-3"},
+        {"/runs/.rjr", 2, "/runs/.rjr-2"},
+    };
+    for (const auto& c : kCases) {
+        recording.file = c.file;
+        EXPECT_EQ(RecordingFileOf(c.part), c.written) << c.file << " part " << c.part;
+    }
+}
+
+// What each session of a long play was as it closed.
+struct ClosedSession {
+    Session session;
+    std::vector<int> state;
+};
+std::vector<ClosedSession> closedSessions;
+long playFrame = 0;
+
+TEST_F(SessionTest, ALongPlayIsCutIntoReplaysThatEachPlayBackToWhereTheirSessionClosed)
+{
+    // The scripted player starts a game whenever none runs, and dies now and then.
+    const FrameHost player = {[] { return ScriptedKeys(playFrame++); }, nullptr, nullptr, nullptr,
+                              [](const Session& closed) {
+                                  closedSessions.push_back({closed, WorldState()});
+                              }};
+    const long kFrames = 2 * kSessionCloseFrames + kLongestReplay / 4;
+    closedSessions.clear();
+    playFrame = 0;
+    StartLiveSession(77, 5);
+    while (playFrame < kFrames)
+        RunFrame(TinyEngine(), player);
+    closedSessions.push_back({session, WorldState()});
+
+    ASSERT_EQ(closedSessions.size(), 3u);
+    size_t frames = 0;
+    for (size_t i = 0; i < closedSessions.size(); ++i) {
+        const Session& closed = closedSessions[i].session;
+        frames += closed.replay.keys.size();
+        EXPECT_EQ(closed.part, static_cast<int>(i + 1));
+        EXPECT_EQ(closed.replay.seed, 77u) << "part " << closed.part;
+        EXPECT_LE(closed.replay.keys.size(), kLongestReplay) << "part " << closed.part;
+        Replay read;
+        ASSERT_EQ(DecodeReplay(EncodeReplay(closed.replay), &read), "") << "part " << closed.part;
+        RunTally tally;
+        ASSERT_EQ(PlayUndrawn(read, 60, &tally), "");
+        EXPECT_EQ(WorldState(), closedSessions[i].state) << "part " << closed.part;
+        EXPECT_EQ(tally.games, closed.games) << "part " << closed.part;
+        EXPECT_EQ(tally.bestScore, closed.bestScore) << "part " << closed.part;
+        if (i + 1 < closedSessions.size()) {
+            EXPECT_GE(closed.replay.keys.size(), kSessionCloseFrames) << "part " << closed.part;
+            EXPECT_EQ(closedSessions[i + 1].session.replay.highScore, tally.highScore);
+        }
+    }
+    EXPECT_EQ(frames, static_cast<size_t>(kFrames)) << "no frame left out";
 }
 
 // Random players, each on a seed of its own, drawn (on a display of a few

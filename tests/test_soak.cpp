@@ -93,7 +93,7 @@ TEST_F(WorldTest, SoakOfRandomFramesKeepsEveryInvariant)
         const int screenBefore = GameOver;
         const bool lastSlotStep = NumBug == maxbugs - 1 && SpawnStepWithTwoCreators() &&
                                   fFrame % (kSpawnInterval - reduce) == 0;
-        RunFrame(TinyEngine(), {SoakKeys, nullptr, nullptr, nullptr});
+        RunFrame(TinyEngine(), {SoakKeys, nullptr, nullptr, nullptr, nullptr});
         ExpectInvariants(frame);
         if (HasFatalFailure())
             return;

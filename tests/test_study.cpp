@@ -58,7 +58,7 @@ Uint8 PlayerKeys()
 void PlayFrames(GameEngine* engine, int count, void (*marks)(GameEngine*) = nullptr)
 {
     for (int i = 0; i < count; ++i)
-        RunFrame(engine, {PlayerKeys, nullptr, marks, nullptr});
+        RunFrame(engine, {PlayerKeys, nullptr, marks, nullptr, nullptr});
 }
 
 // A replay played straight through: the world after each frame, the sounds

@@ -1,7 +1,8 @@
 // The browser's program around the game: the page calls main once the game's
 // files and the kept high score are in place; the browser then calls Frame
 // before each repaint, and Frame runs as many game frames as 60 a second owe
-// (a replay under ?timedemo: as many as it can).
+// (a replay under ?timedemo: as many as it can). Once the paused screen is
+// shown, Frame asks for no repaint until the page wakes it (web/rest.js).
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -16,6 +17,7 @@
 #include "shared/Session.h"
 #include "shared/Study.h"
 #include "shared/Switches.h"
+#include "web/Hall.h"
 #include "web/Pads.h"
 #include "web/Replays.h"
 #include "web/Storage.h"
@@ -49,7 +51,7 @@ static void OnPageEvent(const SDL_Event& event)
     const bool pageLost =
         event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                                           event.window.event == SDL_WINDOWEVENT_HIDDEN);
-    if (pageLost && GameOver == 0)
+    if (pageLost && GameOver == kPlayingScreen)
         SetPaused(1);
 }
 
@@ -72,10 +74,11 @@ struct Shown {
 };
 static Shown shown;
 
-static void ShowFrame(GameEngine* screen)
+static void ShowOnCanvas(GameEngine* screen)
 {
     FlipScreen(screen);
     shown = {switches.paused, switches.muted};
+    EM_ASM({ Module.frameShown(); });
 }
 
 static bool PausedScreenShown()
@@ -93,7 +96,8 @@ static void DrawPageMarks(GameEngine* screen)
 
 // The browser shows one picture a repaint: the frames due at once are drawn
 // but handed to the canvas only at the end of their repaint or slice.
-static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawPageMarks, nullptr};
+static const FrameHost kUnshownFrame = {KeyboardKeys, DrainPageEvents, DrawPageMarks, nullptr,
+                                        KeepClosedSession};
 
 static void RunDueFrames()
 {
@@ -104,7 +108,7 @@ static void RunDueFrames()
         pacer.FrameRan();
     }
     if (due > 0)
-        ShowFrame(&engine);
+        ShowOnCanvas(&engine);
 }
 
 // Unpaced, yet the page stays live: P and M still act between slices.
@@ -114,7 +118,27 @@ static void RunFramesForASlice()
     do
         RunFrame(&engine, kUnshownFrame);
     while (!switches.paused && !PlaybackOver() && emscripten_get_now() < until);
-    ShowFrame(&engine);
+    ShowOnCanvas(&engine);
+}
+
+static bool resting = false;
+
+// The paused screen stays shown and nothing repaints: the page wakes the
+// frames at a key, a touch or a pad's button.
+static void Rest()
+{
+    resting = true;
+    emscripten_pause_main_loop();
+    EM_ASM({ Module.rest(); });
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void WakeFrames()
+{
+    if (!resting)
+        return;
+    resting = false;
+    emscripten_resume_main_loop();
+    EM_ASM({ Module.woken(); });
 }
 
 static void Frame()
@@ -123,6 +147,8 @@ static void Frame()
     // and pads are still heard.
     if (PlaybackOver() || PausedScreenShown()) {
         DrainPageEvents();
+        if (PausedScreenShown())
+            Rest();
         return;
     }
     if (TimesReplay())
@@ -134,12 +160,19 @@ static void Frame()
         EndPlayback();
 }
 
-void StartPageSession()
+void StartFreshSession(unsigned seed)
 {
     int highScore = 0;
     LoadStoredHighScore(&highScore);
     SetPaused(0);
-    StartLiveSession(PageSeed(), highScore);
+    StartLiveSession(seed, highScore);
+    WakeFrames();
+    EM_ASM({ Module.liveSessionStarted(); });
+}
+
+void StartPageSession()
+{
+    StartFreshSession(PageSeed());
 }
 
 int main()

@@ -82,9 +82,9 @@ void HandleBrowserPads()
         }
         const Uint32 pressed = now.buttons & ~pads.state[place].buttons;
         pads.state[place] = now;
-        Obey(CommandOfPresses(pressed, now.buttons, GameOver == 0));
+        Obey(CommandOfPresses(pressed, now.buttons, GameOver == kPlayingScreen));
     }
-    if (connected < pads.connected && GameOver == 0)
+    if (connected < pads.connected && GameOver == kPlayingScreen)
         SetPaused(1); // unplugged: the player has lost their controls
     pads.connected = connected;
 }
@@ -93,7 +93,7 @@ Uint8 BrowserPadKeys()
 {
     Uint8 held = 0;
     for (const PadState& pad : pads.state)
-        held |= GameKeysOfPad(pad, GameOver == 0);
+        held |= GameKeysOfPad(pad, GameOver == kPlayingScreen);
     return held;
 }
 

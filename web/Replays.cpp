@@ -15,9 +15,6 @@
 // Where the page writes a file it was given.
 static const char* const kOfferedReplay = "/offered.rjr";
 
-// A check of a run is done well within this, however long it is.
-static const double kMostVerifySeconds = 60;
-
 static bool timed = false;
 static double firstFrameMs = 0;
 
@@ -51,6 +48,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* PlayOfferedReplay()
     if (!fault.empty())
         return fault.c_str();
     SetPaused(0);
+    WakeFrames();
     EndRace();
     if (AddressAsksFor("verify")) {
         Verify(replay);

@@ -15,8 +15,14 @@ bool TimesReplay();
 // high score (and under ?timedemo the timed line).
 void EndPlayback();
 
-// A live session on a fresh world: the page's seed, the stored high score
-// (web/Main.cpp).
+// A live session on a fresh world, not paused: the seed, the stored high
+// score (web/Main.cpp). The page then leaves what it showed of a replay.
+void StartFreshSession(unsigned seed);
+
+// The same on the page's seed.
 void StartPageSession();
+
+// The frames resting on the paused screen run again (web/Main.cpp).
+extern "C" void WakeFrames();
 
 #endif

@@ -14,7 +14,6 @@
 // copy: the store itself is written by storage.js.
 static const char* const kHighScorePath = "/save/GameEngine.dat";
 static const char* const kBestRunPath = "/save/best.rjr";
-static const long long kLongestScoreText = 1 << 20;
 
 static bool StorageKept()
 {
@@ -23,7 +22,7 @@ static bool StorageKept()
 
 static int ReadStoredScore(std::string* text)
 {
-    return ReadRegularFileStart(kHighScorePath, kLongestScoreText, text).empty();
+    return ReadRegularFileStart(kHighScorePath, kScoreTextReadBytes, text).empty();
 }
 
 static int WriteStoredScore(const std::string& text)

@@ -11,6 +11,7 @@
 #include "shared/Session.h"
 #include "shared/Study.h"
 #include "shared/Switches.h"
+#include "web/Replays.h"
 #include "web/Storage.h"
 
 extern "C" {
@@ -85,6 +86,7 @@ EMSCRIPTEN_KEEPALIVE void RaceWatchedRun()
     ResetStudy();
     SetPaused(0);
     StartRace(replay, highScore);
+    WakeFrames();
 }
 
 } // extern "C"

@@ -43,7 +43,7 @@ set_target_properties(rockjaw PROPERTIES CXX_EXTENSIONS ON RUNTIME_OUTPUT_DIRECT
 add_dependencies(rockjaw rockjaw_web_files)
 # The page's own code, in the order it needs: the touch controls make their
 # elements before the field is placed among them.
-set(ROCKJAW_PAGE_SCRIPTS web/storage.js web/shell.js web/pads.js web/touch.js web/fit.js
+set(ROCKJAW_PAGE_SCRIPTS web/storage.js web/shell.js web/pads.js web/rest.js web/touch.js web/fit.js
   web/study.js web/hall.js)
 target_link_options(rockjaw PRIVATE
   -sALLOW_MEMORY_GROWTH=1

@@ -11,10 +11,12 @@
 // below the field upright, either side of it sideways; nothing goes under
 // a notch or a rounded corner (the safe-area insets).
 (function () {
-    var kFieldWidth = 720, kFieldHeight = 540;
     var kDense = 2; // screen pixels to a page pixel
     var kLeastShare = 0.75; // of the room, below which a dense screen smooths
     var kGap = 8;
+    // The field's size is the canvas's own, which the game gives it as it
+    // opens its screen; the page places the field again then.
+    var canvas = document.getElementById('canvas');
     var bar = document.getElementById('bar');
     var help = document.getElementById('help');
     var controls = document.getElementById('touch');
@@ -51,10 +53,10 @@
     // The field's size in the page's pixels for a box, and whether its
     // pixels stay sharp.
     function fieldSize(width, height, ratio) {
-        var fits = Math.min(width * ratio / kFieldWidth, height * ratio / kFieldHeight);
+        var fits = Math.min(width * ratio / canvas.width, height * ratio / canvas.height);
         var sharp = fits >= 1 && (ratio < kDense || Math.floor(fits) >= fits * kLeastShare);
         var scale = (sharp ? Math.floor(fits) : fits) / ratio;
-        return { width: kFieldWidth * scale, height: kFieldHeight * scale, sharp: sharp };
+        return { width: canvas.width * scale, height: canvas.height * scale, sharp: sharp };
     }
 
     // Whole pixels of the screen, so that a sharp field starts on one.
@@ -75,6 +77,8 @@
         var touch = !controls.hidden;
         var upright = height > width;
         controls.className = touch ? (upright ? 'upright' : 'sideways') : '';
+        if (Module.describeInput)
+            Module.describeInput(); // the help names where the controls now are
         if (touch && upright) {
             // The lower part for the thumbs, at least its controls' own height.
             var thumbs = Math.max(controls.offsetHeight, height * 0.4);
@@ -112,12 +116,19 @@
     if (window.visualViewport)
         window.visualViewport.addEventListener('resize', Module.placeField);
     // A screen of another density (a window moved across, the page zoomed)
-    // need not resize the page: each repaint looks.
-    function watchDensity() {
+    // need not resize the page: the density's media query says so where the
+    // browser tells it, and each frame the game shows looks.
+    function followDensity() {
         if (window.devicePixelRatio !== Module.fieldShown.page[2])
             Module.placeField();
-        requestAnimationFrame(watchDensity);
+    }
+    function watchDensity() {
+        matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)').addEventListener('change', function () {
+            followDensity();
+            watchDensity();
+        }, { once: true });
     }
     Module.placeField();
-    requestAnimationFrame(watchDensity);
+    watchDensity();
+    Module.frameFollowers.push(followDensity);
 })();

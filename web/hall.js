@@ -11,6 +11,7 @@
     var nameField = document.getElementById('hall-name');
     var submitButton = document.getElementById('submit-run');
     var challengeButton = document.getElementById('play-challenge');
+    var page = Module.page; // the page's own say and offerReplay (index.html)
     var challenge = null; // {date, seed, token} of the game started from the button
     var sent = false;     // this game over's run was sent
 
@@ -45,7 +46,7 @@
     function submitRun() {
         var name = nameField.value.trim();
         if (!name) {
-            say('Give a name to submit the run under.');
+            page.say('Give a name to submit the run under.');
             nameField.focus();
             return;
         }
@@ -59,18 +60,21 @@
             query += '&token=' + encodeURIComponent(challenge.token);
         sent = true;
         submitButton.disabled = true;
-        say('Sending the run to the hall…');
+        page.say('Sending the run to the hall…');
         fetch('../api/runs' + query, { method: 'POST', body: bytes })
             .then(answerOf)
             .then(function (run) {
                 Module.hallRun = run;
                 var table = today ? 'today\'s challenge' : 'all time';
-                say(run.rank ? 'The hall proved your best game, ' + run.score + ': rank ' + run.rank + ' of ' + table + '.'
-                             : 'The hall proved your best game, ' + run.score + '; your earlier run in ' + table + ' stays ahead.');
+                page.say(run.rank ? 'The hall proved your best game, ' + run.score + ': rank ' + run.rank + ' of ' + table + '.'
+                                  : 'The hall proved your best game, ' + run.score + '; your earlier run in ' + table + ' stays ahead.');
             })
             .catch(function (fault) {
                 sent = false;
-                say('The run was not submitted: ' + fault.message + '.');
+                // fetch fails with a TypeError when no answer came at all.
+                page.say(fault instanceof TypeError
+                    ? 'The hall cannot be reached; the run is kept: submit it again once the hall answers.'
+                    : 'The run was not submitted: ' + fault.message + '.');
             });
     }
 
@@ -80,10 +84,10 @@
             .then(function (today) {
                 challenge = today;
                 Module._StartChallenge(today.seed);
-                say('Today\'s challenge, ' + today.date + ': the same bugs for everyone today. Enter starts.');
+                page.say('Today\'s challenge, ' + today.date + ': the same bugs for everyone today. Enter starts.');
             })
             .catch(function (fault) {
-                say('No challenge today: ' + fault.message + '.');
+                page.say('No challenge today: ' + fault.message + '.');
             });
     }
 
@@ -97,11 +101,11 @@
             })
             .then(function (bytes) {
                 whenRunning(function () {
-                    offerReplay(new File([bytes], 'run ' + id + '.rjr'));
+                    page.offerReplay(new File([bytes], 'run ' + id + '.rjr'));
                 });
             })
             .catch(function (fault) {
-                say('Cannot watch run ' + id + ': ' + fault.message + '.');
+                page.say('Cannot watch run ' + id + ': ' + fault.message + '.');
             });
     }
 
@@ -111,7 +115,8 @@
         if (!over)
             sent = false;
         submitButton.disabled = !over || sent;
-        submitButton.textContent = 'Submit this run (best game ' + Module._HallBestGame() + ')';
+        var best = Module._HallBestGame(); // -1: a replay plays, not the player
+        submitButton.textContent = best < 0 ? 'Submit this run' : 'Submit this run (best game ' + best + ')';
     }
 
     function startHall() {

@@ -53,6 +53,16 @@
             Module.inputUsed('pad');
     };
 
+    // The buttons every pad holds, as one text: '' with no pad connected.
+    Module.padButtons = function () {
+        var found = navigator.getGamepads ? navigator.getGamepads() : [];
+        var held = [];
+        for (var i = 0; i < found.length; ++i)
+            if (found[i] && found[i].connected && found[i].mapping === 'standard')
+                held.push(buttonsOf(found[i]));
+        return held.join();
+    };
+
     // A pad plugged in tells the page's help at once, before it is used.
     window.addEventListener('gamepadconnected', function (event) {
         if (event.gamepad.mapping === 'standard' && Module.inputUsed)

@@ -9,9 +9,14 @@ import functools
 import http.server
 import os
 import sys
+import urllib.parse
 
 # The encodings of the copies beside each file, the best first.
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
+
+# The page asks this to learn whether a hall of fame serves it: "no content"
+# says that none does, where a 404 would show as a failure in its console.
+HALL_TODAY = "/api/today"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -33,6 +38,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return {part.split(";")[0].strip() for part in header.split(",")}
 
     def send_head(self):
+        if urllib.parse.urlsplit(self.path).path == HALL_TODAY:
+            self.send_response(http.HTTPStatus.NO_CONTENT)
+            self.end_headers()
+            return None
         path = self.translate_path(self.path)
         if os.path.isdir(path):
             path = os.path.join(path, "index.html")

@@ -15,11 +15,18 @@ Module.offerReplay = function (name, bytes) {
     return '';
 };
 
+// What the page does after each frame the game shows (web/fit.js, web/study.js):
+// none of its scripts asks for a repaint of its own.
+Module.frameFollowers = [];
+Module.frameShown = function () {
+    Module.frameFollowers.forEach(function (follow) {
+        follow();
+    });
+};
+
 // Back to a live game from a replay, without a reload.
 Module.leaveReplay = function () {
     _LeaveReplay();
-    Module.playsReplay = false;
-    Module.replayEnd = null;
 };
 
 // The best run kept beside the high score, or null.

@@ -3,21 +3,15 @@
 // shown, and race the run. Its keys are the desktop's: Space or K, '.', J and
 // L, '-' and '+', T. Linked before the game's program, as shell.js is; it
 // builds its own row once the game runs, and the field leaves room for it
-// while it shows.
+// while it shows. It follows the frames the game shows, and asks for no
+// repaint of its own.
 (function () {
-    var kRowHeight = 30; // px, as the bar above it
+    var kRowHeight = 30; // px at least, as the bar above it
     var address = new URLSearchParams(location.search);
     // A replay timed or verified runs as fast as it can: nothing to study.
     var studied = !address.has('timedemo') && !address.has('verify');
     var row = null;
     var hold, pace, place;
-
-    function tell(text) {
-        var note = document.getElementById('note');
-        note.textContent = text;
-        note.title = text;
-        note.hidden = false;
-    }
 
     function clock(frame) {
         var tenths = Math.floor(frame * 10 / _WatchFramesPerSecond());
@@ -31,7 +25,7 @@
         _WatchTakeOver();
         Module.playsReplay = false;
         Module.replayEnd = null;
-        tell('Practice from ' + clock(frame) + ' of "' + Module.replayName +
+        Module.page.say('Practice from ' + clock(frame) + ' of "' + Module.replayName +
              '": your keys play on; this game is never kept as a best.');
     }
 
@@ -39,7 +33,7 @@
         _RaceWatchedRun();
         Module.playsReplay = false;
         Module.replayEnd = null;
-        tell('Racing "' + Module.replayName +
+        Module.page.say('Racing "' + Module.replayName +
              '": Enter starts your game, its player\'s ghost beside you.');
     }
 
@@ -74,12 +68,14 @@
     function build() {
         var style = document.createElement('style');
         style.textContent =
-            '#study { display: flex; align-items: center; gap: 6px; height: ' + kRowHeight + 'px;' +
+            '#study { display: flex; flex-wrap: wrap; align-items: center; gap: 4px 6px;' +
+            ' min-height: ' + kRowHeight + 'px; box-sizing: border-box; padding: 2px 0;' +
             ' max-width: 100vw; font: 13px sans-serif; color: #ccc; justify-content: center; }' +
             'body.placed #study { position: fixed; }' +
             '#study button { font: inherit; color: #ccc; background: #222; border: 1px solid #555;' +
-            ' border-radius: 3px; padding: 2px 7px; cursor: pointer; touch-action: manipulation; }' +
-            '#study output { min-width: 3em; text-align: center; }';
+            ' border-radius: 3px; padding: 2px 7px; cursor: pointer; touch-action: manipulation;' +
+            ' white-space: nowrap; }' +
+            '#study output { min-width: 3em; text-align: center; white-space: nowrap; }';
         document.head.appendChild(style);
         row = document.createElement('div');
         row.id = 'study';
@@ -128,8 +124,9 @@
         hold.setAttribute('aria-label', held ? 'Resume the replay' : 'Hold the replay');
     }
 
-    // Each repaint: the row shows while a replay plays, with where it is.
-    function update() {
+    // Each frame the game shows: the row shows while a replay plays, with
+    // where it is.
+    Module.frameFollowers.push(function () {
         var watching = studied && Module.running && Module.playsReplay;
         if (watching && !row)
             build();
@@ -142,13 +139,11 @@
             // A replay moved back from its end plays again.
             if (Module.replayEnd && frame < length) {
                 Module.replayEnd = null;
-                tell('Playing the replay "' + Module.replayName + '".');
+                Module.page.say('Playing the replay "' + Module.replayName + '".');
             }
             showHold(_WatchHeld() !== 0);
             show(pace, 'pace', UTF8ToString(_WatchPace()).replace('x', '\u00d7'));
             show(place, 'place', clock(frame) + ' / ' + clock(length));
         }
-        requestAnimationFrame(update);
-    }
-    requestAnimationFrame(update);
+    });
 })();

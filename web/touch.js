@@ -14,6 +14,8 @@
     var kHelp = {
         keys: 'Enter starts · arrow keys move · Q, A, Z slam the top, middle, bottom row · P pauses · M mutes',
         touch: 'Start starts and pauses · the left pad moves · the buttons on the right slam the row beside them',
+        // Upright the controls sit under the field, the row buttons in a column.
+        touchUpright: 'Start starts and pauses · the pad on the left moves · the buttons on the right, top to bottom, slam the top, middle and bottom row',
         pad: 'Start starts and pauses · d-pad or stick moves · Y slams the top row, X or B the middle, A the bottom',
         untouched: 'Touch the screen for the controls, then Start to play',
     };
@@ -174,9 +176,15 @@
             knob.style.transform = '';
             update();
         }
-        help.textContent = kHelp[kind];
+        Module.describeInput();
         if (Module.placeField)
             Module.placeField();
+    };
+
+    // The help for what the player last used, where its controls are.
+    Module.describeInput = function () {
+        var upright = Module.input === 'touch' && controls.classList.contains('upright');
+        help.textContent = kHelp[upright ? 'touchUpright' : Module.input];
     };
 
     Module.squashed = function () {

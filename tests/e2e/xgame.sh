@@ -8,6 +8,13 @@ XG_XVFB_PID=""
 XG_OPENBOX_PID=""
 XG_WIN=""
 
+# Every program started here (the X server, openbox, xdotool, ImageMagick, the
+# game) keeps what it writes in a home of its own in the scratch folder; Mesa
+# looks at XDG_CACHE_HOME only, not at HOME.
+mkdir -p "$XG_DIR/home"
+export HOME="$XG_DIR/home" XDG_CONFIG_HOME="$XG_DIR/home/.config" \
+    XDG_CACHE_HOME="$XG_DIR/home/.cache" XDG_DATA_HOME="$XG_DIR/home/.local/share"
+
 # Runs a command every tenth of a second until it succeeds; gives up after
 # the given number of seconds.
 xg_poll() {

@@ -4,7 +4,9 @@
 # mount point, as in pbuilder or sbuild; as root, or as a user with sudo
 # (`user`). It prints the run's time and status, and the disk space the
 # set-up took: all of it (du) and, by Debian's own sizes, what playing, the
-# tests and the browser tests each add. Run by hand, as root, on a machine
+# tests and the browser tests each add; and it fails when the run enabled a
+# unit or an init script, left PostgreSQL a cluster of its own, or left
+# anything in the home outside the project. Run by hand, as root, on a machine
 # that reaches Debian's archive; FOLDER is removed afterwards, and ctest's
 # logs of a failed run are kept beside it (FOLDER-build.log, ...).
 # Usage: tests/install/fresh_debian.sh FOLDER root|user
@@ -65,7 +67,7 @@ packages_for() {
     local known=$1
     shift
     # shellcheck disable=SC2046
-    in_root apt-get install -s $(cat "$@") | sed -n 's/^Inst \([^ ]*\) .*/\1/p' | sort |
+    in_root apt-get install -s --no-install-recommends $(cat "$@") | sed -n 's/^Inst \([^ ]*\) .*/\1/p' | sort |
         comm -23 - <(echo "$known" | tr ' ' '\n' | sort)
 }
 
@@ -96,7 +98,7 @@ mkdir -p "$root/usr/local/share/ca-certificates"
 cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
 cat "$root"/usr/local/share/ca-certificates/*.crt >"$root/etc/local-authorities.pem" 2>/dev/null || true
 if [ "$who" = user ]; then
-    in_root apt-get install -y -q sudo >/dev/null
+    in_root apt-get install -y -q --no-install-recommends sudo >/dev/null
     in_root useradd -m -s /bin/bash "$player"
     echo "$player ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$player"
 fi
@@ -116,18 +118,53 @@ web=$(packages_for "$base $play $tests" "$lists/packages-play.txt" "$lists/packa
 emscripten=$(packages_for "$base $play" "$lists/packages-play.txt" "$lists/packages-web.txt")
 before=$(used)
 
+# What starts at boot (systemd's links to units, the start links of init
+# scripts), and what the home holds beside the project.
+boot_links() {
+    in_root find /etc/systemd/system /etc/rc2.d /etc/rc3.d /etc/rc4.d /etc/rc5.d -type l \
+        \( -path '/etc/systemd/*' -o -name 'S*' \) 2>/dev/null | sort
+}
+home_files() {
+    in_root find "$home" -mindepth 1 -path "$home/rockjaw" -prune -o -print | sort
+}
+
+# A command in the project's folder as the newcomer: root, or the user.
+as_newcomer() {
+    if [ "$who" = root ]; then
+        in_root sh -c "cd $home/rockjaw && $1"
+    else
+        chroot --userspec="$player:$player" "$root" env -i HOME="$home" USER="$player" LANG=C.UTF-8 \
+            NODE_EXTRA_CA_CERTS=/etc/local-authorities.pem PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
+            sh -c "cd ~/rockjaw && $1"
+    fi
+}
+
+# The set-up test.sh runs first, on its own, so that the home is looked at
+# after what the packages' own scripts put there (systemd's makes /root/.ssh).
+boot_before=$(boot_links)
 started=$SECONDS
 status=0
-if [ "$who" = root ]; then
-    in_root sh -c "cd $home/rockjaw && ./scripts/test.sh" || status=$?
-else
-    chroot --userspec="$player:$player" "$root" env -i HOME="$home" USER="$player" LANG=C.UTF-8 \
-        NODE_EXTRA_CA_CERTS=/etc/local-authorities.pem PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
-        sh -c "cd ~/rockjaw && ./scripts/test.sh" ||
-        status=$?
-fi
+as_newcomer "./scripts/setup.sh test" || status=$?
+home_before=$(home_files)
+[ "$status" -ne 0 ] || as_newcomer ./scripts/test.sh || status=$?
 took=$((SECONDS - started))
 after=$(used)
+leftovers=0
+enabled=$(comm -13 <(echo "$boot_before") <(boot_links))
+[ -z "$enabled" ] || {
+    echo "enabled by the run, to start at boot:" "${enabled//$'\n'/ }"
+    leftovers=1
+}
+clusters=$(in_root sh -c 'ls -d /etc/postgresql/*/* 2>/dev/null' || true)
+[ -z "$clusters" ] || {
+    echo "PostgreSQL clusters the run left:" "${clusters//$'\n'/ }"
+    leftovers=1
+}
+left=$(comm -13 <(echo "$home_before") <(home_files))
+[ -z "$left" ] || {
+    echo "left in $home outside the project:" "${left//$'\n'/ }"
+    leftovers=1
+}
 if [ "$status" -ne 0 ]; then
     for log in "$root$home"/rockjaw/build*/Testing/Temporary/LastTest.log; do
         [ ! -e "$log" ] || cp "$log" "$root-$(basename "$(dirname "$(dirname "$(dirname "$log")")")").log"
@@ -138,4 +175,4 @@ echo "fresh Debian, as $who: ./scripts/test.sh ended with status $status in $((t
 echo "disk: $((after - before)) MB more in all ($source_mb MB of it the source and its build folders)"
 echo "by Debian's sizes: playing $(installed_mb "$play") MB, the tests $(installed_mb "$tests") MB more," \
     "the browser tests $(installed_mb "$web") MB more; play-web.sh's emscripten $(installed_mb "$emscripten") MB beside playing's"
-[ "$status" -eq 0 ]
+[ "$status" -eq 0 ] && [ "$leftovers" -eq 0 ]

@@ -84,8 +84,10 @@ make_player() {
 start_installed_game() {
     local as_player=()
     [ -z "$player" ] || as_player=(setpriv --reuid "$player" --regid "$player" --init-groups --)
-    (cd / && exec env -i HOME="$player_home" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "${as_player[@]}" "$prefix/games/rockjaw" \
+    # Mesa keeps its shader cache under XDG_CACHE_HOME, else under the
+    # account's home whatever HOME says.
+    (cd / && exec env -i HOME="$player_home" XDG_CACHE_HOME="$player_home/.cache" PATH=/usr/bin:/bin \
+        DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "${as_player[@]}" "$prefix/games/rockjaw" \
         >"$XG_DIR/game-$1.log" 2>&1) &
     XG_GAME_PID=$!
     xg_find_window || fail "a visible window named \"Rockjaw\" within 20 s (game-$1.log)"

@@ -17,6 +17,10 @@
 pid_t StartProgram(const std::vector<std::string>& argv, const std::string& folder,
                    const std::string& errorsPath, const std::vector<std::string>& environment)
 {
+    // What a library keeps in a cache stays in the test's folder: Mesa keeps
+    // its shaders under XDG_CACHE_HOME, else under the account's home, which
+    // HOME does not change.
+    const std::string cache = (std::filesystem::absolute(folder) / ".cache").string();
     const pid_t child = fork();
     if (child == 0) {
         const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -28,6 +32,7 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::string& fold
             _exit(127);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         for (const std::string& setting : environment)
             putenv(const_cast<char*>(setting.c_str()));
         std::vector<char*> args;

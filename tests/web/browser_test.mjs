@@ -16,7 +16,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { PageServer } from './serve.mjs';
+import { PageServer, serveWithStandInHall } from './serve.mjs';
 import {
     desktopDrawing, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, look as lookAt, pixelList, runCheck,
 } from './page_tools.mjs';
@@ -176,6 +176,9 @@ async function noteText() {
 async function check(name, body, chromiumOnly = false) {
     if (chromiumOnly && browserName !== 'chromium')
         return;
+    // ROCKJAW_CHECKS=word runs only the checks whose names hold the word.
+    if (process.env.ROCKJAW_CHECKS && !name.includes(process.env.ROCKJAW_CHECKS))
+        return;
     if (!await runCheck(name, body))
         ++failures;
 }
@@ -230,6 +233,13 @@ await check('the title shows, pixel for pixel as the desktop draws it', async ()
     await waitFor('the title', (seen) => seen.hash === titleHash);
     const fps = await animationFramesPerSecond(2000);
     console.log(`the page repaints ${fps.toFixed(1)} times a second`);
+});
+
+await check('served without a hall, the page asks for nothing that fails', async () => {
+    await waitForPage('the game', () => window.Module && Module.running);
+    const failed = server.requests.filter((request) => request.status >= 400);
+    if (failed.length)
+        throw new Error(`the page asked for ${failed.map((request) => `${request.path} (${request.status})`).join(', ')}`);
 });
 
 await check('Enter starts a game: the HUD, and a playing frame the desktop draws too', async () => {
@@ -544,6 +554,103 @@ await check('taking over: the player\'s keys play on from the frame shown, a pra
     console.log(`the canvas matched the desktop's race frame ${ghosted.get(seen.hash)}, its ghost drawn`);
     await page.close();
     await context.close();
+});
+
+// The bar under the field at the page's size, as the page shows it: every
+// button, field and readout of the bar and the study row within the page,
+// each label on one line, each line of them centred, the status line whole,
+// and the lines under the field in order. Returns what is wrong, if anything.
+async function barFaults(width, height) {
+    await page.setViewport({ width, height });
+    await waitForPage(`the field placed at ${width}×${height}`, (size) => Module.fieldShown.page.join() === size,
+                      [width, height, 1].join());
+    return page.evaluate(() => {
+        const faults = [];
+        const shown = (element) => element && element.getClientRects().length > 0;
+        const box = (element) => element.getBoundingClientRect();
+        const name = (element) => JSON.stringify(element.getAttribute('aria-label') || element.textContent || element.id);
+        const rows = [document.getElementById('bar'), document.getElementById('study')].filter(shown);
+        const lines = []; // of items side by side: their row, and where they reach
+        for (const row of rows)
+            for (const item of row.querySelectorAll('button, input, output')) {
+                if (!shown(item))
+                    continue;
+                const at = box(item);
+                if (at.left < 0 || at.right > innerWidth)
+                    faults.push(`${name(item)} reaches past the page (${at.left}–${at.right})`);
+                const text = document.createRange();
+                text.selectNodeContents(item);
+                if (item.tagName !== 'INPUT' && text.getClientRects().length > 1)
+                    faults.push(`${name(item)} takes ${text.getClientRects().length} lines`);
+                const line = lines.find((line) => line.row === row.id && at.top < line.bottom && line.top < at.bottom);
+                if (line) {
+                    line.left = Math.min(line.left, at.left);
+                    line.right = Math.max(line.right, at.right);
+                } else {
+                    lines.push({ row: row.id, top: at.top, bottom: at.bottom, left: at.left, right: at.right });
+                }
+            }
+        for (const line of lines)
+            if (Math.abs(line.left - (innerWidth - line.right)) > 2)
+                faults.push(`the ${line.row} line at ${Math.round(line.top)} is not centred (${line.left}–${line.right} of ${innerWidth})`);
+        const note = document.getElementById('note');
+        if (note.scrollWidth > note.clientWidth || note.scrollHeight > note.clientHeight + 1)
+            faults.push(`the status line is cut: ${note.scrollWidth}×${note.scrollHeight} in ${note.clientWidth}×${note.clientHeight}`);
+        const order = [document.getElementById('canvas'), ...rows, document.getElementById('help')];
+        for (let i = 1; i < order.length; ++i)
+            if (box(order[i]).top < box(order[i - 1]).bottom - 1)
+                faults.push(`${order[i].id} overlaps ${order[i - 1].id}`);
+        if (box(order[order.length - 1]).bottom > innerHeight + 1)
+            faults.push('the help reaches past the page\'s bottom');
+        return faults;
+    });
+}
+
+const kLaptops = [[1024, 768], [1280, 800]];
+
+await check('with a hall: the bar and the study row fit a laptop\'s page whole; a name of 32 emoji is kept; a hall gone keeps the run', async () => {
+    const today = { date: '2031-01-02', seed: kSeed, token: 'stand-in', rules: 3 };
+    const hall = await serveWithStandInHall(webFolder, today);
+    try {
+        page = await browser.newPage();
+        page.on('pageerror', (fault) => console.log(`page error: ${fault.message}`));
+        await page.setViewport({ width: 1280, height: 800 });
+        await page.goto(`${hall.address}?seed=${kSeed}`);
+        await waitForPage('the hall\'s row', () => window.Module && Module.running && !document.getElementById('hall').hidden);
+        const emoji = '\u{1F600}'.repeat(40);
+        await page.type('#hall-name', emoji);
+        const kept = await page.$eval('#hall-name', (field) => Array.from(field.value).length);
+        if (kept !== 32)
+            throw new Error(`the name field kept ${kept} of 40 emoji, not 32`);
+
+        const faults = [];
+        await offer(goldenReplay);
+        await waitForPage('the replay scoring', () => /^Playing/.test(document.getElementById('note').textContent) &&
+                                                     _WatchedFrame() > 600);
+        const label = await page.$eval('#submit-run', (button) => button.textContent);
+        if (label !== 'Submit this run')
+            throw new Error(`while a replay plays the submit button reads ${JSON.stringify(label)}`);
+        for (const [width, height] of kLaptops)
+            faults.push(...(await barFaults(width, height)).map((fault) => `${width}×${height}, a replay studied: ${fault}`));
+        await page.click('#play-challenge');
+        await waitForPage('the challenge', () => /^Today's challenge/.test(document.getElementById('note').textContent));
+        for (const [width, height] of kLaptops)
+            faults.push(...(await barFaults(width, height)).map((fault) => `${width}×${height}, the challenge: ${fault}`));
+        if (faults.length)
+            throw new Error(faults.join('; '));
+
+        await playToANewBest();
+        await waitForPage('the run to submit', () => !document.getElementById('submit-run').disabled);
+        await page.click('#submit-run');
+        const note = await waitForPage('the hall gone', () => !/^Sending/.test(document.getElementById('note').textContent) &&
+                                                             document.getElementById('note').textContent);
+        if (!/cannot be reached/.test(note) || !/kept/.test(note))
+            throw new Error(`with the hall gone the page says ${JSON.stringify(note)}`);
+        await waitForPage('the run offered again', () => !document.getElementById('submit-run').disabled);
+        await page.close();
+    } finally {
+        await hall.close();
+    }
 });
 
 // Each archived replay in a page of its own kind: played as fast as the

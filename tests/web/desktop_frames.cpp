@@ -79,7 +79,7 @@ static Uint8 HeldKeys()
 static void RunFrameHolding(GameEngine* engine, Uint8 held)
 {
     heldKeys = held;
-    RunFrame(engine, {HeldKeys, nullptr, nullptr, nullptr});
+    RunFrame(engine, {HeldKeys, nullptr, nullptr, nullptr, nullptr});
 }
 
 static void PrintFrames(GameEngine* engine, int count)

@@ -67,15 +67,16 @@ async function check(name, body) {
         await page.browserContext().close().catch(() => {});
 }
 
-// A page of its own (its own storage and service workers) at the address.
-async function openPage(viewport, prepare = null, query = `?seed=${kSeed}`) {
+// A page of its own (its own storage and service workers) at the address;
+// `prepare` is a script, or a list of them, run before the page's own.
+async function openPage(viewport, prepare = [], query = `?seed=${kSeed}`) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     pagesOpen.push(page);
     page.on('pageerror', (fault) => console.log(`page error: ${fault.message}`));
     await page.setViewport(viewport);
-    if (prepare)
-        await page.evaluateOnNewDocument(prepare);
+    for (const script of [].concat(prepare))
+        await page.evaluateOnNewDocument(script);
     await page.goto(`${address}${query}`);
     return page;
 }
@@ -163,6 +164,11 @@ await check('a phone: controls at the first touch, a game started, moved and sla
     for (const control of ['#stick', '#rows', '#start'])
         if (overlap(field, await boxOf(page, control)))
             throw new Error(`${control} covers the field`);
+    // Upright the row buttons sit under the field, one above the other.
+    const uprightHelp = await page.$eval('#help', (help) => help.textContent);
+    if ((await boxOf(page, '#rows')).top < field.bottom || /beside/.test(uprightHelp) ||
+        !/on the right, top to bottom/.test(uprightHelp))
+        throw new Error(`upright, with the row buttons under the field, the help says ${JSON.stringify(uprightHelp)}`);
 
     const start = await boxOf(page, '#start');
     await touch.put(1, start);
@@ -230,6 +236,9 @@ await check('a phone held sideways: the field between the thumbs', async () => {
     const rows = await boxOf(page, '#rows');
     if (!(stick.right <= field.left && rows.left >= field.right))
         throw new Error(`the pad (${stick.left}-${stick.right}) and the rows (${rows.left}-${rows.right}) are not either side of the field (${field.left}-${field.right})`);
+    const help = await page.$eval('#help', (help) => help.textContent);
+    if (!/slam the row beside them/.test(help))
+        throw new Error(`sideways, the row buttons beside the rows, the help says ${JSON.stringify(help)}`);
 });
 
 // Page sizes, their screens' pixels to a page pixel, and how the field
@@ -325,6 +334,56 @@ await check('gamepads: Start starts, the stick moves, the rows slam, two pads at
     await canvasState(page, 'PAUSED once a pad is unplugged', (seen) => seen.shows.paused);
 });
 
+// A game started with Enter and paused with P, its paused screen shown.
+async function pauseAGame(page) {
+    await canvasState(page, 'the title', (seen) => seen.hash === titleHash);
+    await page.keyboard.down('Enter');
+    await canvasState(page, 'the playing field', (seen) => playFrameOfHash.has(seen.hash));
+    await page.keyboard.up('Enter');
+    await page.keyboard.press('KeyP');
+    await canvasState(page, 'PAUSED', (seen) => seen.shows.paused);
+}
+
+// Counts the repaints the page asks for.
+function countRepaints() {
+    window.repaintsAsked = 0;
+    const ask = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => {
+        ++window.repaintsAsked;
+        return ask(callback);
+    };
+}
+
+// Once the page says it rests on the paused screen, the repaints it asks for
+// in the two seconds after.
+const kRestWindowMs = 2000;
+
+async function repaintsAtRest(page) {
+    await pageState(page, 'the page at rest', () => Module.atRest);
+    return page.evaluate((ms) => new Promise((done) => {
+        const before = window.repaintsAsked;
+        setTimeout(() => done(window.repaintsAsked - before), ms);
+    }), kRestWindowMs);
+}
+
+await check('paused, the page asks for no repaint: with no pad until a key, with a pad until its Start', async () => {
+    const kStart = 9;
+    const page = await openPage(kLaptop, [countRepaints, scriptedPads]);
+    await pauseAGame(page);
+    const withoutPad = await repaintsAtRest(page);
+    await page.keyboard.press('KeyP');
+    await canvasState(page, 'play again after P', (seen) => !seen.shows.paused);
+
+    await page.evaluate(() => plugPad(0));
+    await page.keyboard.press('KeyP');
+    await canvasState(page, 'PAUSED with a pad connected', (seen) => seen.shows.paused);
+    const withPad = await repaintsAtRest(page);
+    await page.evaluate((start) => holdPad(0, [start]), kStart);
+    await canvasState(page, 'play again after the pad\'s Start', (seen) => !seen.shows.paused);
+    if (withoutPad !== 0 || withPad !== 0)
+        throw new Error(`at rest for ${kRestWindowMs / 1000} s the page asked for ${withoutPad} repaints with no pad, ${withPad} with one`);
+});
+
 await check('paused, the page draws nothing: the canvas untouched for 60 repaints', async () => {
     const page = await openPage(kLaptop, () => {
         window.canvasDrawn = 0;
@@ -334,12 +393,7 @@ await check('paused, the page draws nothing: the canvas untouched for 60 repaint
             return put.apply(this, args);
         };
     });
-    await canvasState(page, 'the title', (seen) => seen.hash === titleHash);
-    await page.keyboard.down('Enter');
-    await canvasState(page, 'the playing field', (seen) => playFrameOfHash.has(seen.hash));
-    await page.keyboard.up('Enter');
-    await page.keyboard.press('KeyP');
-    await canvasState(page, 'PAUSED', (seen) => seen.shows.paused);
+    await pauseAGame(page);
     await animationFrames(page, 2);
     const before = await page.evaluate(() => window.canvasDrawn);
     await animationFrames(page, 60);

@@ -19,19 +19,32 @@ fi
 for script in browser_test.mjs platform_test.mjs hall_browser_test.mjs proxy_test.mjs page_tools.mjs serve.mjs; do
     cp "$here/$script" "$work/"
 done
+
+# The browsers, node and what they start keep their settings, caches, crash
+# reports and downloads in a home of the test's own, made afresh each run.
+own_home() {
+    rm -rf "${1:?}/home"
+    mkdir -p "$1/home"
+    export HOME="$1/home" XDG_CONFIG_HOME="$1/home/.config" XDG_CACHE_HOME="$1/home/.cache" \
+        XDG_DATA_HOME="$1/home/.local/share" npm_config_cache="$1/home/.npm"
+}
+
 case "$test" in
 browser)
     mkdir -p "$work/$6"
+    own_home "$work/$6"
     exec node "$work/browser_test.mjs" "$web" "$tool" "$game" "$work/$6" "$here/../replays" \
         "$source/web/serve.py" "$6"
     ;;
 platform)
     mkdir -p "$work/platform"
+    own_home "$work/platform"
     exec node "$work/platform_test.mjs" "$web" "$tool" "$game" "$work/platform" \
         "$source/web/serve.py" "$source/web/Publish.cmake" "$source/web/sw.js"
     ;;
 hall)
     mkdir -p "$work/hall"
+    own_home "$work/hall"
     exec node "$work/hall_browser_test.mjs" "$web" "$tool" "$game" "$work/hall"
     ;;
 proxy)

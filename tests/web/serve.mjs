@@ -5,6 +5,9 @@
 // on the same port over another folder (a new build at the same address).
 
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { createServer } from 'node:http';
+import path from 'node:path';
 import readline from 'node:readline';
 
 const kAddressLine = /open (http:\/\/127\.0\.0\.1:(\d+)\/)/;
@@ -50,4 +53,41 @@ export class PageServer {
         child.kill();
         await ended;
     }
+}
+
+// The folder served as a hall of fame would serve the game, by a stand-in of
+// the test's own: /api/today gives `today`, so that the page shows the hall's
+// row, and a run submitted finds the hall gone (the connection dropped, no
+// answer at all). Resolves to { address, close }.
+export async function serveWithStandInHall(folder, today) {
+    const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                     '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
+    const server = createServer((request, response) => {
+        const url = new URL(request.url, 'http://stand-in');
+        if (url.pathname === '/api/today') {
+            response.writeHead(200, { 'Content-Type': 'application/json' });
+            response.end(JSON.stringify(today));
+            return;
+        }
+        if (url.pathname === '/api/runs') {
+            request.socket.destroy();
+            return;
+        }
+        const file = path.join(folder, path.normalize(url.pathname === '/' ? '/index.html' : url.pathname));
+        fs.readFile(file, (fault, bytes) => {
+            if (fault) {
+                response.writeHead(404);
+                response.end();
+                return;
+            }
+            response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+                                      'Cache-Control': 'no-cache' });
+            response.end(bytes);
+        });
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    return {
+        address: `http://127.0.0.1:${server.address().port}/`,
+        close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+    };
 }
