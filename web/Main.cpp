@@ -18,6 +18,7 @@
 #include "shared/Study.h"
 #include "shared/Switches.h"
 #include "web/Hall.h"
+#include "web/Live.h"
 #include "web/Pads.h"
 #include "web/Replays.h"
 #include "web/Storage.h"
@@ -63,7 +64,7 @@ static void DrainPageEvents()
 
 static Uint8 KeyboardKeys()
 {
-    return ReadGameKeys(SDL_GetKeyState(nullptr)) | BrowserPadKeys();
+    return LiveKeys(ReadGameKeys(SDL_GetKeyState(nullptr)) | BrowserPadKeys());
 }
 
 // A paused game's screen is handed to the canvas once, and again only when
@@ -86,12 +87,14 @@ static bool PausedScreenShown()
     return switches.paused && shown.paused && shown.muted == switches.muted;
 }
 
-// What the page draws over the game's frame: the pad's line on the title, and
-// a raced run's ghost.
+// What the page draws over the game's frame: the pad's line on the title, a
+// raced run's ghost and the live race's; where the player was, for the race.
 static void DrawPageMarks(GameEngine* screen)
 {
     DrawBrowserPadLine(screen);
     DrawRaceGhost(screen);
+    DrawLiveGhosts(screen);
+    FollowOwnGhost();
 }
 
 // The browser shows one picture a repaint: the frames due at once are drawn
@@ -141,8 +144,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WakeFrames()
     EM_ASM({ Module.woken(); });
 }
 
+// A live run watched that waited at its edge plays on at its pace from now,
+// not racing through the frames the wait owed.
+static bool waitedForKeys = false;
+
 static void Frame()
 {
+    if (LiveWaitsForKeys()) {
+        DrainPageEvents();
+        waitedForKeys = true;
+        return;
+    }
+    if (waitedForKeys) {
+        pacer = FramePacer(kMostFramesAtOnce, emscripten_get_now());
+        waitedForKeys = false;
+    }
     // The replay's last frame, or the paused screen, stays shown; the keys
     // and pads are still heard.
     if (PlaybackOver() || PausedScreenShown()) {
@@ -156,7 +172,7 @@ static void Frame()
     else
         RunDueFrames();
     FeelSquashes();
-    if (PlaybackOver())
+    if (PlaybackOver() && !WatchesLiveRun())
         EndPlayback();
 }
 

@@ -36,7 +36,7 @@ target_link_libraries(rockjaw_web_sdl PRIVATE rockjaw_sdl rockjaw_options)
 set_target_properties(rockjaw_web_sdl PROPERTIES CXX_EXTENSIONS ON) # EM_ASM
 
 add_executable(rockjaw web/Main.cpp web/Storage.cpp web/Replays.cpp web/Pads.cpp web/Hall.cpp
-  web/Study.cpp)
+  web/Study.cpp web/Live.cpp)
 rockjaw_layer(rockjaw engine actors game shared web)
 target_link_libraries(rockjaw PRIVATE rockjaw_shared rockjaw_web_sdl)
 set_target_properties(rockjaw PROPERTIES CXX_EXTENSIONS ON RUNTIME_OUTPUT_DIRECTORY ${ROCKJAW_SITE})
@@ -44,7 +44,7 @@ add_dependencies(rockjaw rockjaw_web_files)
 # The page's own code, in the order it needs: the touch controls make their
 # elements before the field is placed among them.
 set(ROCKJAW_PAGE_SCRIPTS web/storage.js web/shell.js web/pads.js web/rest.js web/touch.js web/fit.js
-  web/study.js web/hall.js)
+  web/study.js shared/names.js web/live.js web/hall.js)
 target_link_options(rockjaw PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1

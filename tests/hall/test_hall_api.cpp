@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,11 +43,10 @@ Verified VerifyOnDesktop(const std::string& file)
     const bool read = output && std::fgets(line, sizeof line, output);
     if (output)
         pclose(output);
-    long long frames = 0;
-    int games = 0, best = 0;
-    if (read &&
-        std::sscanf(line, "%lld frames, %d games, best game %d", &frames, &games, &best) == 3)
-        verified = {frames, best};
+    // "N frames, G games, best game B, …", a count of one in the singular.
+    const char* best = std::strstr(line, "best game ");
+    if (read && best && std::isdigit(static_cast<unsigned char>(line[0])))
+        verified = {std::atoll(line), std::atoi(best + std::strlen("best game "))};
     return verified;
 }
 
