@@ -7,10 +7,6 @@
 #include "shared/Replay.h"
 #include "shared/Verify.h"
 
-// The largest replay file: the header, an hour of frames, the CRC. A longer
-// body is refused before it is read.
-const size_t kMostReplayBytes = kReplayHeaderSize + kLongestReplay + kReplayCrcSize;
-
 // Processor time a check may take: the longest run, an hour that ends on the
 // game-over screen, takes about one second of it, and several times that
 // under the sanitizers. A check past it is the machine's fault, not the run's.

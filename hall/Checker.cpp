@@ -66,7 +66,7 @@ int RunChecker()
         uint32_t length = 0;
         for (int at = 0; at < 4; ++at)
             length |= static_cast<uint32_t>(prefix[at]) << (8 * at);
-        if (length > kMostReplayBytes)
+        if (length > kLargestReplayFile)
             return 1;
         std::string bytes(length, '\0');
         if (!ReadExactly(&bytes[0], length) || !WriteAll(Answer(bytes)))

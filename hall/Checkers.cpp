@@ -252,11 +252,11 @@ void Checkers::Serve(size_t slot)
 
 CheckOutcome Checkers::CheckOn(size_t slot, const std::string& bytes)
 {
-    if (bytes.size() > kMostReplayBytes) {
+    if (bytes.size() > kLargestReplayFile) {
         CheckOutcome outcome;
         outcome.result = kCheckRefused;
         outcome.reason = "the file is larger than the longest replay (" +
-                         std::to_string(kMostReplayBytes) + " bytes)";
+                         std::to_string(kLargestReplayFile) + " bytes)";
         return outcome;
     }
     // One that ended while it waited is replaced before the run is handed over.

@@ -23,7 +23,7 @@
 //
 // A checker reads requests on its standard input and answers each on its
 // standard output, in turn, until its input ends; then it exits 0.
-//   request: N, 4 bytes unsigned little-endian, at most kMostReplayBytes;
+//   request: N, 4 bytes unsigned little-endian, at most kLargestReplayFile;
 //            then the N bytes of a replay file
 //   answer:  one line, one of
 //     "proved FRAMES GAMES BEST SCORE HIGH SEED FINGERPRINT\n"

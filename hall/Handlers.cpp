@@ -120,9 +120,9 @@ std::optional<Answer> ScreenSubmission(const Submission& submission, Screened* s
     CheckName(submission.name, &screened->name);
     if (AsAForm(submission.contentType))
         return Refusal(403, "a run is sent as application/octet-stream, not as a form");
-    if (submission.body.size() > kMostReplayBytes)
+    if (submission.body.size() > kLargestReplayFile)
         return Refusal(413, "the body is larger than the longest replay (" +
-                                std::to_string(kMostReplayBytes) + " bytes)");
+                                std::to_string(kLargestReplayFile) + " bytes)");
     const std::string unread = DecodeReplay(submission.body, &screened->replay);
     if (!unread.empty())
         return Refusal(400, "not a run this hall can prove: " + unread);

@@ -303,9 +303,9 @@ std::optional<Answer> Screen(Front& front, const Request& head, const Route& rou
         if (auto refused = ScreenPlayer(SubmissionOf(std::move(player))))
             return refused;
     }
-    if (TakesBody(route) && bodyLength > kMostReplayBytes)
+    if (TakesBody(route) && bodyLength > kLargestReplayFile)
         return Refusal(413, "the body is larger than the longest replay (" +
-                                std::to_string(kMostReplayBytes) + " bytes)");
+                                std::to_string(kLargestReplayFile) + " bytes)");
     return std::nullopt;
 }
 

@@ -268,7 +268,7 @@ private:
     void ReadBody()
     {
         whole.emplace(std::move(*head));
-        whole->body_limit(kMostReplayBytes);
+        whole->body_limit(kLargestReplayFile);
         stream.expires_after(BodyTime());
         http::async_read(stream, buffer, *whole,
                          beast::bind_front_handler(&Connection::BodyRead, shared_from_this()));
@@ -278,7 +278,7 @@ private:
     {
         if (fault == http::error::body_limit)
             return Refuse(Refusal(413, "the body is larger than the longest replay (" +
-                                           std::to_string(kMostReplayBytes) + " bytes)"));
+                                           std::to_string(kLargestReplayFile) + " bytes)"));
         if (fault == beast::error::timeout)
             return Refuse(Refusal(408, "the body did not come whole within " +
                                            std::to_string(BodyTime().count()) + " s"));

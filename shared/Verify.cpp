@@ -37,7 +37,8 @@ static void FollowGames(size_t frame, int screenBefore, int gamesBefore, int bes
         spans->currentEnd = GameSpans::kOn;
         spans->bestIsCurrent = gamesBefore == 0; // the first game is the best until beaten
     }
-    if (screenBefore == 0 && GameOver != 0) // the player died on this frame
+    if (screenBefore == kPlayingScreen &&
+        GameOver != kPlayingScreen) // the player died on this frame
         spans->currentEnd = frame + 1;
     if (session.bestScore > bestBefore)
         spans->bestIsCurrent = true;

@@ -229,8 +229,8 @@ TEST(HallCheckers, ARunTheReaderRefusesIsRefusedWithItsReason)
         {"other rules", EncodeReplay(otherRules), ""},
         {"naming too many frames", tooLong, ""},
         {"empty", "", ""},
-        {"larger than any replay", std::string(kMostReplayBytes + 1, 'x'),
-         "the file is larger than the longest replay (" + std::to_string(kMostReplayBytes) +
+        {"larger than any replay", std::string(kLargestReplayFile + 1, 'x'),
+         "the file is larger than the longest replay (" + std::to_string(kLargestReplayFile) +
              " bytes)"},
     };
     Checkers pool;

@@ -316,7 +316,7 @@ TEST_P(HallTest, AnswersEveryBadRequestWithItsStatusAndOneLine)
          "rules of version " + std::to_string(kRulesVersion + 1) +
              ", and this game plays by version " + std::to_string(kRulesVersion)},
         {"longer than an hour", "fay", tooManyFrames, 400, "more than the longest replay"},
-        {"too long a body", "fay", std::string(kMostReplayBytes + 1, 'x'), 413,
+        {"too long a body", "fay", std::string(kLargestReplayFile + 1, 'x'), 413,
          "larger than the longest"},
         {"no name", "", golden, 400, "a name is needed"},
         {"only spaces", "   ", golden, 400, "a name is needed"},

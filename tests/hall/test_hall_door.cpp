@@ -107,7 +107,7 @@ TEST_P(FrontDoor, NoRequestHiddenInABodyIsEverAnswered)
              kHidden + "\r\n0\r\n\r\n",
          400},
         {"a body too long, refused before it is read", &hall,
-         Head("POST /api/runs?name=a", Length(kMostReplayBytes + 1)) + kHidden, 413},
+         Head("POST /api/runs?name=a", Length(kLargestReplayFile + 1)) + kHidden, 413},
         {"Content-Length beside Transfer-Encoding", &hall,
          Head("POST /api/runs?name=a", Length(4) + "Transfer-Encoding: chunked\r\n") + kHidden,
          400},
