@@ -49,7 +49,8 @@ static std::string Answer(const std::string& bytes)
     return "proved " + std::to_string(tally.frames) + " " + std::to_string(tally.games) + " " +
            std::to_string(tally.bestScore) + " " + std::to_string(tally.score) + " " +
            std::to_string(tally.highScore) + " " + std::to_string(replay.seed) + " " +
-           RunFingerprint(replay, tally) + "\n";
+           RunFingerprint(replay, tally) + " " + std::to_string(tally.bestGameFirst) + " " +
+           std::to_string(tally.bestGameEnd) + "\n";
 }
 
 int RunChecker()

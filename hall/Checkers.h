@@ -26,9 +26,10 @@
 //   request: N, 4 bytes unsigned little-endian, at most kLargestReplayFile;
 //            then the N bytes of a replay file
 //   answer:  one line, one of
-//     "proved FRAMES GAMES BEST SCORE HIGH SEED FINGERPRINT\n"
+//     "proved FRAMES GAMES BEST SCORE HIGH SEED FINGERPRINT FIRST END\n"
 //         RunTally's counts (BEST is its bestScore, HIGH its highScore), the
-//         replay's seed and RunFingerprint, in decimal and hex
+//         replay's seed and RunFingerprint, in decimal and hex, and the best
+//         game's frames [FIRST, END)
 //     "refused REASON\n"  the reader's reason: damage, rules version, too long
 //     "overran REASON\n"  the check took more than kMostCheckCpuSeconds of
 //                         processor time: the machine's fault, not the run's
@@ -46,7 +47,7 @@ const int kCheckLost = 2;    // the checker died, overran or stuck: not the run'
 struct CheckOutcome {
     int result = kCheckLost;
     std::string reason;      // refused or lost: why
-    RunTally tally;          // proved: its counts (not the best game's span)
+    RunTally tally;          // proved: its counts and the best game's frames
     uint32_t seed = 0;       // proved
     std::string fingerprint; // proved: RunFingerprint
 };

@@ -401,8 +401,11 @@ static json RoomJson(const LiveRoom& room)
     json players = json::array();
     for (const LiveShown& player : room.players)
         players.push_back(LiveJson(player));
-    return {
-        {"room", room.id}, {"seed", room.seed}, {"startsAt", room.startsAt}, {"players", players}};
+    return {{"room", room.id},
+            {"seed", room.seed},
+            {"startsAt", room.startsAt},
+            {"startsIn", room.startsAt - NowMilliseconds()}, // for a page whose clock differs
+            {"players", players}};
 }
 
 Answer MakeRoom(LiveHub& live, const std::string& seconds)

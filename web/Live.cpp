@@ -32,6 +32,7 @@ struct Live {
     int watching = 0; // the replay played back is a live run watched
     int ended = 0;    // it will grow no more
     int starving = 0; // it waits at its edge
+    std::vector<Uint8> arrived; // keys the page hands over
 };
 static Live live;
 
@@ -177,11 +178,28 @@ EMSCRIPTEN_KEEPALIVE void LiveWatchBegin(unsigned seed, int highScore, unsigned 
     WakeFrames();
 }
 
-EMSCRIPTEN_KEEPALIVE void LiveWatchKeys(const Uint8* keys, int count)
+// Room for the next keys the page was sent, which it writes there and then
+// hands over with LiveWatchKeys.
+EMSCRIPTEN_KEEPALIVE Uint8* LiveWatchRoom(int count)
+{
+    live.arrived.resize(static_cast<size_t>(count));
+    return live.arrived.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void LiveWatchKeys()
 {
     if (!live.watching || !session.playing)
         return;
-    session.replay.keys.insert(session.replay.keys.end(), keys, keys + count);
+    session.replay.keys.insert(session.replay.keys.end(), live.arrived.begin(), live.arrived.end());
+}
+
+// The watcher back to a few frames behind the edge, where the live run is.
+EMSCRIPTEN_KEEPALIVE void LiveGoToEdge()
+{
+    if (!WatchesLiveRun())
+        return;
+    const size_t edge = session.replay.keys.size();
+    SeekStudy(edge > kLiveCushion ? edge - kLiveCushion : 0);
 }
 
 // The run watched grows no more: it plays to its end, and ends there.

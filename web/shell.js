@@ -37,3 +37,11 @@ Module.bestRun = function () {
         return null;
     }
 };
+
+// Calls `then` once the game runs.
+Module.whenRunning = function (then) {
+    if (Module.running)
+        then();
+    else
+        setTimeout(function () { Module.whenRunning(then); }, 100);
+};

@@ -113,6 +113,8 @@ TEST_P(HallTest, RanksReplacesByABetterRunAndDeletesOnlyWithTheKey)
     ASSERT_EQ(first.status, 201) << first.body;
     EXPECT_EQ(first.json["rank"], 1);
     EXPECT_EQ(first.json["score"], 20);
+    EXPECT_GT(first.json["bestFrames"], 0) << "the best game's length, proved";
+    EXPECT_LT(first.json["bestFrames"], first.json["frames"]);
     const std::string firstKey = first.json["deleteKey"];
     EXPECT_GE(firstKey.size(), 32u);
 

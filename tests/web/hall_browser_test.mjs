@@ -2,7 +2,10 @@
 // game played in the page and submitted, found on the hall's page and proved
 // to the score the desktop's --verify gives its replay; Watch plays it in the
 // page to that score; today's challenge deals the day's seed and its run
-// lands in today's table. Every wait is for a state, with a generous deadline.
+// lands in today's table; a game played live is watched from other pages,
+// also late, to the same end and kept as live; a player who leaves abandons
+// the run; two pages race, each drawing the other's ghost. Every wait is for
+// a state, with a generous deadline.
 // Arguments: the browser build's folder, rockjaw-hall, the desktop game
 // folder (its rockjaw verifies the run), a folder to work and leave failure
 // pictures in.
@@ -12,7 +15,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
-    desktopVerify, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, playHallGame, runCheck, submitHallRun,
+    desktopVerify, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, look, playHallGame, runCheck, submitHallRun,
 } from './page_tools.mjs';
 
 const [webFolder, hallProgram, gameFolder, workFolder] = process.argv.slice(2);
@@ -45,6 +48,10 @@ let failures = 0;
 
 async function finish(code) {
     await browser.close().catch(() => {});
+    for (const other of others)
+        await other.close().catch(() => {});
+    for (const old of fs.readdirSync(workFolder).filter((name) => name.startsWith('profile-other-')))
+        fs.rmSync(path.join(workFolder, old), { recursive: true, force: true });
     hall.kill('SIGTERM');
     fs.rmSync(profile, { recursive: true, force: true });
     fs.rmSync(data, { recursive: true, force: true });
@@ -139,6 +146,164 @@ await check('today\'s challenge deals the day\'s seed, and its run is in today\'
     if (table.runs.length !== 1 || table.runs[0].id !== run.id || table.table !== today.date)
         throw new Error(`today's table: ${JSON.stringify(table)}`);
     await page.close();
+});
+
+// The live run the hall lists under the name, once it does.
+async function liveRunNamed(name) {
+    const deadline = Date.now() + kDeadlineMs;
+    while (Date.now() < deadline) {
+        const found = (await hallJson('api/live')).runs.find((run) => run.name === name);
+        if (found)
+            return found;
+        await new Promise((tick) => setTimeout(tick, 100));
+    }
+    throw new Error(`${name} never showed among the live runs`);
+}
+
+// The name field holds only this name: a page remembers the last one.
+async function typeName(into, name) {
+    await into.click('#hall-name', { clickCount: 3 });
+    await into.keyboard.type(name);
+}
+
+// A page that runs beside the others: a background tab of one browser gets
+// no repaints, so each page that plays at once has a browser of its own.
+const others = [];
+async function openPage(query) {
+    const own = await puppeteer.launch({
+        executablePath: kChromium,
+        headless: true,
+        userDataDir: fs.mkdtempSync(path.join(workFolder, 'profile-other-')),
+        args: kChromiumArgs,
+    });
+    others.push(own);
+    const opened = (await own.pages())[0] || await own.newPage();
+    opened.on('pageerror', (fault) => console.log(`page error: ${fault.message}`));
+    await opened.setViewport({ width: 720, height: 600 });
+    await opened.goto(`${address}play/${query}`);
+    await waitForPageOf(opened, 'the game served by the hall', () => window.Module && Module.running);
+    return opened;
+}
+
+async function waitForPageOf(other, what, test, ...args) {
+    const kept = page;
+    page = other;
+    try {
+        return await waitForPage(what, test, ...args);
+    } finally {
+        page = kept;
+    }
+}
+
+// The canvas's hash, as page_tools' look() makes it.
+async function canvasHash(of) {
+    return (await look(of, {})).hash;
+}
+
+await check('a game played live is watched behind its player, from its start even late, and kept as live', async () => {
+    const player = await openPage('');
+    await typeName(player, 'Live one');
+    await player.click('#play-live');
+    await player.keyboard.down('Enter');
+    const live = await liveRunNamed('Live one');
+    await player.keyboard.up('Enter');
+    const early = await openPage(`?live=${live.id}`);
+    for (const key of ['KeyQ', 'KeyZ'])
+        await player.keyboard.down(key);
+    await waitForPageOf(player, 'a score above 0', () => Module._HallBestGame() > 0);
+    const late = await openPage(`?live=${live.id}`);
+    for (const key of ['KeyQ', 'KeyZ'])
+        await player.keyboard.up(key);
+    await player.keyboard.down('KeyA');
+    const run = await waitForPageOf(player, 'the live run kept', () => Module.hallRun);
+    await player.keyboard.up('KeyA');
+    const shown = await hallJson(`api/runs/${run.id}`);
+    if (!shown.live || shown.score !== run.score)
+        throw new Error(`the hall keeps ${JSON.stringify(shown)}`);
+    const bytes = Buffer.from(await (await fetch(new URL(`api/runs/${run.id}.rjr`, address))).arrayBuffer());
+    const desktop = desktopVerify(gameFolder, workFolder, bytes);
+    if (desktop.best !== run.score)
+        throw new Error(`the hall proved ${run.score}; the desktop: ${desktop.line}`);
+    // The kept run watched to its end: the screen every watcher must end on.
+    const kept = await openPage(`?watch=${run.id}`);
+    await waitForPageOf(kept, 'the kept run\'s end', () => Module.replayEnd);
+    const endScreen = await canvasHash(kept);
+    for (const [who, watcher] of [['a watcher from the start', early], ['a late watcher', late]]) {
+        const end = await waitForPageOf(watcher, `${who}'s end`, () => Module.replayEnd);
+        if (end.score !== run.score || await canvasHash(watcher) !== endScreen)
+            throw new Error(`${who} ended on ${JSON.stringify(end)}, another screen than the run's`);
+        await watcher.close();
+    }
+    for (const opened of [player, kept])
+        await opened.close();
+    console.log(`live run ${live.id} kept as run ${run.id}, best game ${run.score}; the desktop: ${desktop.line}`);
+});
+
+await check('a player who leaves mid-game abandons the run, and its watcher is told', async () => {
+    const player = await openPage('');
+    await typeName(player, 'Quitter');
+    await player.click('#play-live');
+    await player.keyboard.down('Enter');
+    const live = await liveRunNamed('Quitter');
+    await player.keyboard.up('Enter');
+    const watcher = await openPage(`?live=${live.id}`);
+    await waitForPageOf(watcher, 'the run watched', () => Module.watchedLive);
+    await player.close();
+    await waitForPageOf(watcher, 'the watcher told', () => Module.liveEnded && Module.liveEnded.state === 'abandoned');
+    const state = await hallJson(`api/live/${live.id}`);
+    const table = await hallJson('api/tables/all');
+    if (state.state !== 'abandoned' || table.runs.some((run) => run.name === 'Quitter'))
+        throw new Error(`the hall says ${JSON.stringify(state)}; its table ${JSON.stringify(table.runs)}`);
+    await watcher.close();
+});
+
+await check('two pages race on one seed, each drawing the other\'s ghost, both ranked', async () => {
+    const made = await fetch(new URL('api/live/rooms?seconds=8', address), { method: 'POST' });
+    const room = await made.json();
+    const racers = [];
+    for (const name of ['Racer one', 'Racer two']) {
+        const racer = await openPage(`?race=${room.room}`);
+        await typeName(racer, name);
+        racers.push(racer);
+    }
+    for (const racer of racers)
+        await waitForPageOf(racer, 'the race on', (seed) => (Module._HallSessionSeed() >>> 0) === seed &&
+                            Module._LiveFramesPlayed() > 0, room.seed >>> 0);
+    // Each racer its own keys: two runs, not one run twice.
+    const keys = [['KeyQ'], ['KeyZ', 'ArrowLeft']];
+    for (let i = 0; i < racers.length; ++i)
+        for (const key of keys[i])
+            await racers[i].keyboard.down(key);
+    // Each page draws the other's player where it is, frame after frame.
+    for (const racer of racers)
+        await waitForPageOf(racer, 'the other racer\'s ghost drawn', () => Module.racers &&
+                            Object.values(Module.racers).some((other) => other.drawn > 30));
+    for (let i = 0; i < racers.length; ++i) {
+        for (const key of keys[i])
+            await racers[i].keyboard.up(key);
+        await racers[i].keyboard.down('KeyA');
+    }
+    for (const racer of racers) {
+        const results = await waitForPageOf(racer, 'the race\'s results', () => Module.raceResults);
+        if (results.length !== 2 || !results.every((line) => /best game \d+/.test(line)))
+            throw new Error(`the race's results: ${JSON.stringify(results)}; the racers' runs: ` +
+                            JSON.stringify(await Promise.all(racers.map((each) => each.evaluate(() => Module.hallRun || Module.raceRun)))));
+        await racer.close();
+    }
+    const table = (await hallJson('api/tables/all')).runs.map((run) => run.name);
+    if (!table.includes('Racer one') || !table.includes('Racer two'))
+        throw new Error(`the table holds ${JSON.stringify(table)}`);
+});
+
+await check('Race makes a room and puts its link in the address to share', async () => {
+    const racer = await openPage('');
+    await typeName(racer, 'Host');
+    await racer.click('#race');
+    const link = await waitForPageOf(racer, 'the race\'s link', () => new URLSearchParams(location.search).get('race'));
+    const room = await hallJson(`api/live/rooms/${link}`);
+    if (room.room !== link || !(room.startsIn > 0))
+        throw new Error(`the room: ${JSON.stringify(room)}`);
+    await racer.close();
 });
 
 await check('served by anything else, the page shows no hall', async () => {
