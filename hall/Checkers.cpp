@@ -118,8 +118,7 @@ static CheckOutcome ReadAnswer(const std::string& line)
     RunTally& tally = outcome.tally;
     if (word == "proved" && fields >> tally.frames >> tally.games >> tally.bestScore >>
                                 tally.score >> tally.highScore >> outcome.seed >>
-                                outcome.fingerprint >> tally.bestGameFirst >>
-                                tally.bestGameEnd) {
+                                outcome.fingerprint >> tally.bestGameFirst >> tally.bestGameEnd) {
         outcome.result = kCheckProved;
         return outcome;
     }

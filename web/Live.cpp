@@ -29,9 +29,9 @@ struct Live {
     int followsOwnGhost = 0; // where the player is, each frame, kept
     std::vector<Uint8> ownSteps;
     std::vector<GhostStep> ghosts;
-    int watching = 0; // the replay played back is a live run watched
-    int ended = 0;    // it will grow no more
-    int starving = 0; // it waits at its edge
+    int watching = 0;           // the replay played back is a live run watched
+    int ended = 0;              // it will grow no more
+    int starving = 0;           // it waits at its edge
     std::vector<Uint8> arrived; // keys the page hands over
 };
 static Live live;
@@ -43,8 +43,8 @@ Uint8 LiveKeys(Uint8 held)
         live.startsGame = 0;
         return held | enter;
     }
-    const bool asks = live.askForStart && session.recording && !session.playing &&
-                      GameOver != kPlayingScreen;
+    const bool asks =
+        live.askForStart && session.recording && !session.playing && GameOver != kPlayingScreen;
     if (!asks || !(held & enter)) {
         live.enterHeld = 0;
         return held;
@@ -59,10 +59,9 @@ void FollowOwnGhost()
 {
     if (!live.followsOwnGhost || !session.recording || session.playing)
         return;
-    const GhostStep step = {static_cast<Sint16>(Bug[0].sprite.x),
-                            static_cast<Sint16>(Bug[0].sprite.y),
-                            static_cast<Uint8>(Bug[0].sprite.frame),
-                            static_cast<Uint8>(GameOver == kPlayingScreen)};
+    const GhostStep step = {
+        static_cast<Sint16>(Bug[0].sprite.x), static_cast<Sint16>(Bug[0].sprite.y),
+        static_cast<Uint8>(Bug[0].sprite.frame), static_cast<Uint8>(GameOver == kPlayingScreen)};
     for (const Sint16 value : {step.x, step.y}) {
         live.ownSteps.push_back(static_cast<Uint8>(value & 0xFF));
         live.ownSteps.push_back(static_cast<Uint8>(value >> 8 & 0xFF));
@@ -123,8 +122,8 @@ EMSCRIPTEN_KEEPALIVE void LiveStartGame(unsigned seed, int followOwnGhost)
 EMSCRIPTEN_KEEPALIVE const Uint8* LiveHeader()
 {
     static std::string header;
-    header = EncodeReplay({session.replay.rulesVersion, session.replay.seed,
-                           session.replay.highScore, {}})
+    header = EncodeReplay(
+                 {session.replay.rulesVersion, session.replay.seed, session.replay.highScore, {}})
                  .substr(0, kReplayHeaderSize);
     return reinterpret_cast<const Uint8*>(header.data());
 }

@@ -122,7 +122,7 @@
         allTimeOnly = false;
         sent = false;
         _LiveStartGame(seed, 0);
-        game = { seed: seed, token: token, over: false, player: null };
+        game = Module.hallGame = { seed: seed, token: token, over: false, player: null };
         if (liveOn) {
             var query = names.query(name()) + (token ? '&token=' + encodeURIComponent(token) : '');
             var playing = game;

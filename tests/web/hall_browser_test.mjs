@@ -8,17 +8,18 @@
 // a state, with a generous deadline.
 // Arguments: the browser build's folder, rockjaw-hall, the desktop game
 // folder (its rockjaw verifies the run), a folder to work and leave failure
-// pictures in.
+// pictures in, the archive of replays.
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
-    desktopVerify, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, look, playHallGame, runCheck, submitHallRun,
+    desktopVerify, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, look, playHallGame,
+    playHallGameToItsEnd, runCheck, submitHallRun,
 } from './page_tools.mjs';
 
-const [webFolder, hallProgram, gameFolder, workFolder] = process.argv.slice(2);
+const [webFolder, hallProgram, gameFolder, workFolder, sourceReplays] = process.argv.slice(2);
 const kSeed = 20261213;
 
 const data = fs.mkdtempSync(path.join(workFolder, 'data-'));
@@ -138,13 +139,75 @@ await check('today\'s challenge deals the day\'s seed, and its run is in today\'
     await openGame('');
     await page.click('#play-challenge');
     await waitForPage('the day\'s seed', (seed) => (Module._HallSessionSeed() >>> 0) === seed, today.seed);
-    await playAGame();
+    await playHallGameToItsEnd(page, workFolder, ['ArrowLeft']);
     const run = await submitAs('Challenger');
     if (run.table !== 'today' || run.rank !== 1)
         throw new Error(`the hall answered ${JSON.stringify(run)}`);
     const table = await hallJson('api/tables/today');
     if (table.runs.length !== 1 || table.runs[0].id !== run.id || table.table !== today.date)
         throw new Error(`today's table: ${JSON.stringify(table)}`);
+    await page.close();
+});
+
+await check('a challenge game agreed to be sent goes to today\'s table as it ends', async () => {
+    await openGame('');
+    await page.click('#play-challenge');
+    await waitForPage('the agreement offered', () => !document.getElementById('send-runs').parentElement.hidden);
+    await page.click('#send-runs');
+    await page.click('#hall-name', { clickCount: 3 });
+    await page.keyboard.type('Agreed');
+    await page.$eval('#hall-name', (field) => field.blur()); // the keys are the game's
+    await playHallGameToItsEnd(page, workFolder, ['ArrowRight']);
+    const run = await waitForPage('the run sent as the game ended', () => Module.hallRun && Module.hallRun.table === 'today' && Module.hallRun);
+    if (!(run.rank >= 1))
+        throw new Error(`the hall answered ${JSON.stringify(run)}`);
+    await page.close();
+});
+
+await check('a challenge run the day\'s table refuses is offered to All time, not dropped', async () => {
+    page = await browser.newPage();
+    // Every token the page is given is one the hall never gave.
+    await page.setRequestInterception(true);
+    page.on('request', async (request) => {
+        if (!request.url().endsWith('/api/today'))
+            return request.continue();
+        const today = await hallJson('api/today');
+        request.respond({ status: 200, contentType: 'application/json',
+                          body: JSON.stringify({ ...today, token: `1.${'0'.repeat(16)}.${'0'.repeat(64)}` }) });
+    });
+    await page.setViewport({ width: 720, height: 600 });
+    await page.goto(`${address}play/`);
+    await waitForPage('the hall\'s controls', () => window.Module && Module.running && !document.getElementById('hall').hidden);
+    await page.click('#play-challenge');
+    await waitForPage('the challenge', () => !document.getElementById('send-runs').parentElement.hidden);
+    await playHallGameToItsEnd(page, workFolder, ['ArrowUp']);
+    await page.click('#hall-name', { clickCount: 3 });
+    await page.keyboard.type('Offered');
+    await waitForPage('the submit button', () => !document.getElementById('submit-run').disabled);
+    await page.click('#submit-run');
+    await waitForPage('All time offered', () => document.getElementById('submit-run').textContent === 'Send to All time');
+    await page.click('#submit-run');
+    const run = await waitForPage('the run in All time', () => Module.hallRun && Module.hallRun.table === 'all' && Module.hallRun);
+    if (!run.kept)
+        throw new Error(`the hall answered ${JSON.stringify(run)}`);
+    await page.close();
+});
+
+await check('a run dropped on the hall\'s page is proved, its name\'s key kept, the tables shown anew', async () => {
+    page = await browser.newPage();
+    await page.goto(address);
+    await waitForPage('the page\'s script', () => !document.getElementById('drop').hidden);
+    await page.click('#run-name', { clickCount: 3 });
+    await page.keyboard.type('Dropper');
+    const file = path.join(workFolder, 'dropped.rjr');
+    fs.copyFileSync(path.join(sourceReplays, 'game-over.rjr'), file);
+    await (await page.$('#run-file')).uploadFile(file);
+    await waitForPage('the run proved', () => /Proved/.test(document.getElementById('drop-note').textContent));
+    await waitForPage('the table shown anew', () => /Dropper/.test(document.getElementById('all-time').textContent));
+    const key = await page.evaluate(() => RockjawNames.keyOf('Dropper'));
+    const note = await page.evaluate(() => document.getElementById('drop-note').textContent);
+    if (!key || !note.includes(key))
+        throw new Error(`the key kept is ${JSON.stringify(key)}; the page says ${JSON.stringify(note)}`);
     await page.close();
 });
 
@@ -204,16 +267,15 @@ await check('a game played live is watched behind its player, from its start eve
     const player = await openPage('');
     await typeName(player, 'Live one');
     await player.click('#play-live');
+    await player.evaluate(() => { Module.hallGame = null; });
     await player.keyboard.down('Enter');
     const live = await liveRunNamed('Live one');
     await player.keyboard.up('Enter');
     const early = await openPage(`?live=${live.id}`);
-    for (const key of ['KeyQ', 'KeyZ'])
-        await player.keyboard.down(key);
-    await waitForPageOf(player, 'a score above 0', () => Module._HallBestGame() > 0);
+    await player.keyboard.down('ArrowDown');
+    await waitForPageOf(player, 'a few seconds played', () => Module._LiveFramesPlayed() > 120);
     const late = await openPage(`?live=${live.id}`);
-    for (const key of ['KeyQ', 'KeyZ'])
-        await player.keyboard.up(key);
+    await player.keyboard.up('ArrowDown');
     await player.keyboard.down('KeyA');
     const run = await waitForPageOf(player, 'the live run kept', () => Module.hallRun);
     await player.keyboard.up('KeyA');

@@ -136,6 +136,26 @@ export async function playHallGame(page, folder) {
     return page.evaluate(() => Module._HallBestGame());
 }
 
+// A game the page starts for the hall (today's challenge, a game played
+// live): Enter held until the page started it, `moves` held a moment (a run
+// of its own), then A crushes the player. Returns the best game it counted.
+export async function playHallGameToItsEnd(page, folder, moves) {
+    await page.evaluate(() => { Module.hallGame = null; });
+    await page.keyboard.down('Enter');
+    await waitForPage(page, folder, 'the game started for the hall',
+                      () => Module.hallGame && Module._LiveFramesPlayed() > 0);
+    await page.keyboard.up('Enter');
+    for (const key of moves)
+        await page.keyboard.down(key);
+    await waitForPage(page, folder, 'a moment played', () => Module._LiveFramesPlayed() > 30);
+    for (const key of moves)
+        await page.keyboard.up(key);
+    await page.keyboard.down('KeyA');
+    await waitForPage(page, folder, 'GAME OVER', () => Module._HallRunOver());
+    await page.keyboard.up('KeyA');
+    return page.evaluate(() => Module._HallBestGame());
+}
+
 // Submits the page's run under the name; returns the hall's answer.
 export async function submitHallRun(page, folder, name) {
     await page.click('#hall-name', { clickCount: 3 });

@@ -45,7 +45,7 @@ platform)
 hall)
     mkdir -p "$work/hall"
     own_home "$work/hall"
-    exec node "$work/hall_browser_test.mjs" "$web" "$tool" "$game" "$work/hall"
+    exec node "$work/hall_browser_test.mjs" "$web" "$tool" "$game" "$work/hall" "$here/../replays"
     ;;
 proxy)
     mkdir -p "$work/proxy"
