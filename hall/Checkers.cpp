@@ -14,6 +14,8 @@
 #include <sstream>
 #include <utility>
 
+#include "hall/Log.h"
+
 extern char** environ;
 
 // The longest answer line a checker gives, with room to spare.
@@ -241,7 +243,9 @@ void Checkers::Serve(size_t slot)
             ++running;
             lose = stopping;
         }
+        const Clock::time_point start = Clock::now();
         CheckOutcome outcome = lose ? Lost("the hall is stopping") : CheckOn(slot, job.bytes);
+        outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         {
             std::lock_guard<std::mutex> lock(mutex);
             --running;
@@ -261,7 +265,10 @@ CheckOutcome Checkers::CheckOn(size_t slot, const std::string& bytes)
     }
     // One that ended while it waited is replaced before the run is handed over.
     const Checker& checker = checkers[slot];
-    if (checker.pid != 0 && waitpid(checker.pid, nullptr, WNOHANG) != 0) {
+    int status = 0;
+    if (checker.pid != 0 && waitpid(checker.pid, &status, WNOHANG) != 0) {
+        Log("checker " + std::to_string(checker.pid) + " " + HowItEnded(status) +
+            " while it waited: another takes its place");
         std::lock_guard<std::mutex> lock(mutex);
         checkers[slot].pid = 0; // reaped
     }
@@ -286,6 +293,7 @@ CheckOutcome Checkers::CheckOn(size_t slot, const std::string& bytes)
         const std::string notStarted = Launch(slot);
         if (!notStarted.empty())
             outcome.reason += "; " + notStarted;
+        Log("a check was lost: " + outcome.reason);
     }
     return outcome;
 }

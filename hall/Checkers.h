@@ -50,6 +50,7 @@ struct CheckOutcome {
     RunTally tally;          // proved: its counts and the best game's frames
     uint32_t seed = 0;       // proved
     std::string fingerprint; // proved: RunFingerprint
+    double seconds = 0;      // the check's time, from hand-over to answer
 };
 
 // A checker still without an answer this long after a run was handed to it

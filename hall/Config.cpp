@@ -1,5 +1,7 @@
 #include "hall/Config.h"
 
+#include "hall/Limits.h"
+
 #include <getopt.h>
 
 #include <cerrno>
@@ -20,7 +22,8 @@ enum OptionCode {
     kRequests,
     kSubmissions,
     kFrames,
-    kCheckers
+    kCheckers,
+    kMetricsFrom
 };
 
 static const option kLongOptions[] = {
@@ -39,6 +42,7 @@ static const option kLongOptions[] = {
     {"submissions-a-minute", required_argument, nullptr, kSubmissions},
     {"frames-a-minute", required_argument, nullptr, kFrames},
     {"checkers", required_argument, nullptr, kCheckers},
+    {"metrics-from", required_argument, nullptr, kMetricsFrom},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -129,6 +133,12 @@ Config ReadConfig(int argc, char** argv)
         case kCheckers:
             ReadNumber("checkers", optarg, 0, 256, &config.checkers, &config.error);
             break;
+        case kMetricsFrom:
+            config.error = CheckNetwork(optarg);
+            if (!config.error.empty())
+                config.error = "--metrics-from: " + config.error;
+            config.metricsFrom.push_back(optarg);
+            break;
         case ':':
             config.error = std::string(argv[optind - 1]) + " needs a value";
             break;
@@ -171,10 +181,15 @@ std::string HelpText()
            "  --submissions-a-minute N  runs each client address may submit (30)\n"
            "  --frames-a-minute N       frames of runs proved for each address (432000)\n"
            "  --checkers N      processes that prove runs (0, the default: one a core)\n"
+           "  --metrics-from NET  answer GET /metrics from this address or ADDR/BITS too\n"
+           "                    (the loopback always; may be given again)\n"
            "  --help, --version\n"
            "\n"
            "The API: POST /api/runs?name=NAME[&token=T] with a replay file's bytes;\n"
            "GET /api/runs/ID, /api/runs/ID.rjr; DELETE /api/runs/ID?key=K;\n"
            "GET /api/tables/all, /api/tables/today, /api/tables/YYYY-MM-DD (offset, limit);\n"
-           "GET /api/today; GET /healthz.\n";
+           "GET /api/today; GET /healthz; GET /metrics (Prometheus' text format).\n"
+           "Live runs: GET /api/live, /api/live/ID; POST /api/live/rooms; GET\n"
+           "/api/live/rooms/ROOM; WebSockets /api/live/play, /api/live/ID/watch,\n"
+           "/api/live/rooms/ROOM/watch.\n";
 }

@@ -2,6 +2,7 @@
 #define ROCKJAW_HALL_CONFIG_H
 
 #include <string>
+#include <vector>
 
 // How the hall is run: from its command line, with the environment for what
 // it leaves out (the data folder's XDG_DATA_HOME and HOME; the database's
@@ -20,6 +21,9 @@ struct Config {
     int submissionsAMinute = 30;
     int framesAMinute = 432000; // two hours of play proved for one address a minute
     int checkers = 0;           // processes that prove runs; 0: one for each core
+    // Where GET /metrics is answered from: the loopback, and any network
+    // named with --metrics-from.
+    std::vector<std::string> metricsFrom = {"127.0.0.0/8", "::1"};
     bool help = false;
     bool version = false;
     std::string error; // one line, when the command line is wrong

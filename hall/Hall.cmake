@@ -51,6 +51,7 @@ add_library(rockjaw_hall STATIC
   hall/Config.cpp
   hall/Address.cpp
   hall/Log.cpp
+  hall/Metrics.cpp
   hall/Workers.cpp
   hall/Cache.cpp
   hall/Health.cpp

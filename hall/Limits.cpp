@@ -1,6 +1,10 @@
 #include "hall/Limits.h"
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/network_v4.hpp>
+#include <boost/asio/ip/network_v6.hpp>
+
+namespace ip = boost::asio::ip;
 
 static const int64_t kMinute = 60;
 // Addresses counted apart at most: the table's memory stays bounded however
@@ -9,21 +13,87 @@ static const size_t kMostAddresses = 100000;
 // Where the addresses past the cap are counted.
 static const char kTheRest[] = "*";
 
-std::string CountedAs(const std::string& address)
+namespace {
+
+// The address, with an IPv4 one written as IPv6 made IPv4; false when it is
+// not an address.
+bool ReadAddress(const std::string& text, ip::address* address)
 {
     boost::system::error_code unread;
-    const auto read = boost::asio::ip::make_address(address, unread);
+    *address = ip::make_address(text, unread);
     if (unread)
+        return false;
+    if (address->is_v6() && address->to_v6().is_v4_mapped())
+        *address = ip::make_address_v4(ip::v4_mapped, address->to_v6());
+    return true;
+}
+
+// The network's address and prefix length; false when it is not one.
+bool ReadNetwork(const std::string& network, ip::address* base, int* bits)
+{
+    const size_t slash = network.find('/');
+    if (!ReadAddress(network.substr(0, slash), base))
+        return false;
+    const int most = base->is_v4() ? 32 : 128;
+    if (slash == std::string::npos) {
+        *bits = most;
+        return true;
+    }
+    const std::string digits = network.substr(slash + 1);
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *bits = std::stoi(digits);
+    return *bits <= most;
+}
+
+bool Within(const ip::address& address, const ip::address& base, int bits)
+{
+    if (address.is_v4() != base.is_v4())
+        return false;
+    if (address.is_v4())
+        return ip::make_network_v4(address.to_v4(), bits).canonical() ==
+               ip::make_network_v4(base.to_v4(), bits).canonical();
+    return ip::make_network_v6(address.to_v6(), bits).canonical() ==
+           ip::make_network_v6(base.to_v6(), bits).canonical();
+}
+
+} // namespace
+
+std::string CountedAs(const std::string& address)
+{
+    ip::address read;
+    if (!ReadAddress(address, &read))
         return address;
     if (read.is_v4())
         return read.to_string();
-    const auto v6 = read.to_v6();
-    if (v6.is_v4_mapped())
-        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_string();
-    auto bytes = v6.to_bytes();
+    auto bytes = read.to_v6().to_bytes();
     for (size_t i = 8; i < bytes.size(); ++i)
         bytes[i] = 0;
-    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
+    return ip::address_v6(bytes).to_string() + "/64";
+}
+
+std::string CheckNetwork(const std::string& network)
+{
+    ip::address base;
+    int bits = 0;
+    if (ReadNetwork(network, &base, &bits))
+        return "";
+    return "'" + network + "' is not an address, nor an address and /BITS";
+}
+
+bool WithinNetworks(const std::string& address, const std::vector<std::string>& networks)
+{
+    ip::address read;
+    if (!ReadAddress(address, &read))
+        return false;
+    for (const std::string& network : networks) {
+        ip::address base;
+        int bits = 0;
+        if (ReadNetwork(network, &base, &bits) && Within(read, base, bits))
+            return true;
+    }
+    return false;
 }
 
 RateLimits::Minute& RateLimits::MinuteOf(const std::string& address, int64_t now)

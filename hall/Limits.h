@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // What each client address may ask of the hall in a minute: requests, and
 // of them submissions, and frames of runs to prove. Counted in memory only:
@@ -41,5 +42,12 @@ private:
 // The part of an address that is counted: an IPv4 address whole, an IPv6
 // one by its first 64 bits.
 std::string CountedAs(const std::string& address);
+
+// A network as an operator names it: an address, or an address and "/BITS".
+// "" when it is one, else why not.
+std::string CheckNetwork(const std::string& network);
+// Whether the address is within one of the networks (an IPv4 address
+// written as IPv6, ::ffff:a.b.c.d, is taken as the IPv4 one).
+bool WithinNetworks(const std::string& address, const std::vector<std::string>& networks);
 
 #endif

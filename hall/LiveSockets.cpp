@@ -277,7 +277,14 @@ public:
             std::shared_ptr<void> slot)
         : socket(std::move(stream)), front(front), route(route), slot(std::move(slot))
     {
+        ++front.metrics.watchers;
     }
+    ~Watcher()
+    {
+        --front.metrics.watchers;
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
 
     void Follow()
     {

@@ -22,6 +22,7 @@ const struct {
     {kLiveRunRoute, "GET, HEAD"},  {kLiveWatchRoute, "GET"},
     {kLivePlayRoute, "GET"},       {kLiveRoomsRoute, "POST"},
     {kLiveRoomRoute, "GET, HEAD"}, {kLiveRoomWatchRoute, "GET"},
+    {kMetricsRoute, "GET, HEAD"},
 };
 
 const char kRunsPath[] = "/api/runs";
@@ -115,6 +116,45 @@ void Write(Front& front, std::function<Answer()> make, int changedStatus,
         std::move(done));
 }
 
+// What came of a submission, counted as it is answered: a refusal for
+// `reason`, or for the hall's own (503) whatever the step.
+std::function<void(Outgoing)> Counted(Metrics& metrics, RefusalReason reason,
+                                      std::function<void(Outgoing)> done)
+{
+    return [&metrics, reason, done = std::move(done)](Outgoing outgoing) {
+        if (outgoing.status >= 500)
+            metrics.Refused(kRefusedBusy);
+        else if (outgoing.status >= 400)
+            metrics.Refused(reason);
+        done(std::move(outgoing));
+    };
+}
+
+RefusalReason ReasonKept(int result)
+{
+    switch (result) {
+    case kRunHeld:
+        return kRefusedHeld;
+    case kNameHeld:
+        return kRefusedNameHeld;
+    default:
+        return kRefusedTokenSpent;
+    }
+}
+
+// The hall's figures, to a monitor on a network the operator named.
+Answer Figures(Front& front, const Request& request)
+{
+    if (!WithinNetworks(request.client, front.metricsFrom))
+        return Refusal(403, "the hall's figures are answered to the loopback only, and to the "
+                            "networks named with --metrics-from");
+    Answer answer;
+    answer.type = "text/plain; version=0.0.4; charset=utf-8";
+    answer.headers = {{"Cache-Control", "no-store"}};
+    answer.body = RenderMetrics(front.metrics, RouteNames(), front.checkers.Waiting());
+    return answer;
+}
+
 // A submission on its way: screened here, proved by a checker, made ready
 // and handed to the keeper on the checker's thread, answered on the keeper's.
 struct Submitting {
@@ -143,23 +183,32 @@ Submission SubmissionOf(Request&& request)
 static void KeepProved(Front& front, std::shared_ptr<Submitting> submitting,
                        const CheckOutcome& outcome, std::function<void(Outgoing)> done)
 {
+    Metrics& metrics = front.metrics;
+    metrics.checkSeconds.Observe(outcome.seconds);
+    if (outcome.result == kCheckProved)
+        ++metrics.proved;
+    const RefusalReason reason =
+        outcome.result == kCheckRefused ? kRefusedUnprovable : kRefusedChallenge;
     if (auto refused = MakeReady(front.hall, submitting->submission, submitting->screened, outcome,
                                  &submitting->ready))
-        return done(Whole(std::move(*refused)));
+        return Counted(metrics, reason, done)(Whole(std::move(*refused)));
     submitting->ready.run.live = submitting->live;
     ReadCache& reads = front.reads;
     RunToStore run = submitting->ready.run;
-    const bool queued =
-        front.keeper.Keep(std::move(run), [&reads, submitting, done](const Keeping& keeping) {
+    const bool queued = front.keeper.Keep(
+        std::move(run), [&reads, &metrics, submitting, done](const Keeping& keeping) {
             if (keeping.down)
-                return done(Whole(Busy(keeping.fault.said, keeping.fault.why)));
+                return Counted(metrics, kRefusedBusy,
+                               done)(Whole(Busy(keeping.fault.said, keeping.fault.why)));
             if (keeping.kept.result == kKept)
                 reads.Changed();
-            done(Whole(KeptAnswer(submitting->ready, keeping.kept)));
+            Counted(metrics, ReasonKept(keeping.kept.result),
+                    done)(Whole(KeptAnswer(submitting->ready, keeping.kept)));
         });
     if (!queued)
-        done(Whole(Busy("the hall is busy keeping runs: send it again in a moment",
-                        "the keeper's queue is full")));
+        Counted(metrics, kRefusedBusy,
+                done)(Whole(Busy("the hall is busy keeping runs: send it again in a moment",
+                                 "the keeper's queue is full")));
 }
 
 void Submit(Front& front, Submission submission, const std::string& client, bool live,
@@ -169,7 +218,7 @@ void Submit(Front& front, Submission submission, const std::string& client, bool
     submitting->submission = std::move(submission);
     submitting->live = live;
     if (auto refused = ScreenSubmission(submitting->submission, &submitting->screened))
-        return done(Whole(std::move(*refused)));
+        return Counted(front.metrics, kRefusedRequest, done)(Whole(std::move(*refused)));
     const int wait = front.limits.AdmitFrames(
         client, static_cast<int64_t>(submitting->screened.replay.keys.size()), front.hall.now());
     if (wait > 0) {
@@ -177,17 +226,18 @@ void Submit(Front& front, Submission submission, const std::string& client, bool
                                       "proves for it in a minute: try again in " +
                                           std::to_string(wait) + " s");
         refused.retryAfter = wait;
-        return done(Whole(std::move(refused)));
+        return Counted(front.metrics, kRefusedRate, done)(Whole(std::move(refused)));
     }
     if (auto refused = front.health.Refuses(true))
-        return done(Whole(std::move(*refused)));
+        return Counted(front.metrics, kRefusedBusy, done)(Whole(std::move(*refused)));
     const bool queued = front.checkers.Check(submitting->submission.body,
                                              [&front, submitting, done](CheckOutcome outcome) {
                                                  KeepProved(front, submitting, outcome, done);
                                              });
     if (!queued)
-        done(Whole(Busy("every checker of the hall is busy: send the run again in a moment",
-                        "the check queue is full")));
+        Counted(front.metrics, kRefusedBusy, done)(
+            Whole(Busy("every checker of the hall is busy: send the run again in a moment",
+                       "the check queue is full")));
 }
 
 namespace {
@@ -226,6 +276,39 @@ static Route FindLiveRoute(const std::string& path)
     return {};
 }
 
+static_assert(kRouteCodes <= kRouteCodesCounted, "every route's answers are counted");
+
+const std::vector<std::string>& RouteNames()
+{
+    static const std::vector<std::string> kNames = [] {
+        std::vector<std::string> names(kRouteCodes);
+        const std::pair<RouteCode, const char*> kNamed[] = {
+            {kNoRoute, "none"},
+            {kPageRoute, "page"},
+            {kPageScriptRoute, "script"},
+            {kHealthRoute, "healthz"},
+            {kTodayRoute, "today"},
+            {kRunsRoute, "submit"},
+            {kRunRoute, "run"},
+            {kReplayRoute, "replay"},
+            {kTableRoute, "table"},
+            {kGameRoute, "game"},
+            {kLiveListRoute, "live_list"},
+            {kLiveRunRoute, "live_run"},
+            {kLiveWatchRoute, "live_watch"},
+            {kLivePlayRoute, "live_play"},
+            {kLiveRoomsRoute, "live_rooms"},
+            {kLiveRoomRoute, "live_room"},
+            {kLiveRoomWatchRoute, "live_room_watch"},
+            {kMetricsRoute, "metrics"},
+        };
+        for (const auto& [code, name] : kNamed)
+            names[code] = name;
+        return names;
+    }();
+    return kNames;
+}
+
 Route FindRoute(const std::string& path, bool servesGame)
 {
     static const struct {
@@ -235,6 +318,7 @@ Route FindRoute(const std::string& path, bool servesGame)
                   {kPageScriptPath, kPageScriptRoute},
                   {kNamesScriptPath, kPageScriptRoute},
                   {"/healthz", kHealthRoute},
+                  {"/metrics", kMetricsRoute},
                   {"/api/today", kTodayRoute},
                   {kRunsPath, kRunsRoute}};
     for (const auto& exact : kExact)
@@ -315,6 +399,8 @@ void Serve(Front& front, const Route& route, Request request, std::function<void
     switch (route.code) {
     case kHealthRoute:
         return done(Whole(front.health.Now()));
+    case kMetricsRoute:
+        return done(Whole(Figures(front, request)));
     case kTodayRoute:
         return done(Whole(Today(hall)));
     case kPageScriptRoute: {
@@ -369,6 +455,7 @@ void Serve(Front& front, const Route& route, Request request, std::function<void
     case kLiveRoomWatchRoute:
         return done(Whole(Refusal(400, "this address takes a WebSocket")));
     case kNoRoute:
+    case kRouteCodes:
         break;
     }
     done(Whole(Refusal(404, "nothing here: the page is /, the API under /api/")));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hall/Cache.h"
 #include "hall/Checkers.h"
@@ -12,6 +13,7 @@
 #include "hall/Keeper.h"
 #include "hall/Limits.h"
 #include "hall/Live.h"
+#include "hall/Metrics.h"
 #include "hall/Request.h"
 #include "hall/WebFiles.h"
 #include "hall/Workers.h"
@@ -38,6 +40,8 @@ enum RouteCode {
     kLiveRoomsRoute,     // POST /api/live/rooms
     kLiveRoomRoute,      // GET /api/live/rooms/ROOM
     kLiveRoomWatchRoute, // GET /api/live/rooms/ROOM/watch, a WebSocket
+    kMetricsRoute,       // GET /metrics
+    kRouteCodes
 };
 
 struct Route {
@@ -46,6 +50,9 @@ struct Route {
 };
 
 Route FindRoute(const std::string& path, bool servesGame);
+
+// Each route code's name in the figures, by code.
+const std::vector<std::string>& RouteNames();
 
 // What the routes answer from.
 struct Front {
@@ -58,6 +65,8 @@ struct Front {
     Health& health;
     LiveHub& live;
     WebFiles* game; // null when the hall serves no game
+    Metrics& metrics;
+    std::vector<std::string> metricsFrom; // the networks GET /metrics answers
 };
 
 // The refusal of a request that cannot go on whatever its body, decided on

@@ -124,6 +124,7 @@ private:
         if (server.draining)
             return Close();
         head.emplace();
+        route = Route();
         head->header_limit(kMostHeadBytes);
         // The routes judge the length a head announces, each by what it takes.
         head->body_limit(std::numeric_limits<uint64_t>::max());
@@ -248,6 +249,7 @@ private:
         if (!boost::beast::websocket::is_upgrade(head->get()) || BodyComing())
             return Reply(Refusal(400, "this address takes a WebSocket"), BodyComing());
         stream.expires_never();
+        server.front.metrics.Answered(route.code, 101);
         upgraded = ServeLiveSocket(std::move(stream), head->release(), server.front, route,
                                    std::move(request), shared_from_this());
     }
@@ -318,6 +320,7 @@ private:
         if (outgoing.status >= 500 && !answer.cause.empty())
             Log(std::to_string(outgoing.status) + " for " + method + " " + path + ": " +
                 answer.cause);
+        server.front.metrics.Answered(route.code, outgoing.status);
         const unsigned version = head ? head->get().version() : 11;
         const bool headOnly = method == "HEAD";
         ++served;
@@ -450,6 +453,7 @@ bool ServerState::Open(const std::string& peer, bool* crowded)
     *crowded = open >= limits.most || (!limits.trustProxy && fromPeer >= limits.perAddress);
     ++open;
     ++fromPeer;
+    front.metrics.connections = open;
     return true;
 }
 
@@ -458,6 +462,7 @@ void ServerState::Closed(Connection* connection, const std::string& peer)
     std::lock_guard<std::mutex> lock(mutex);
     connections.erase(connection);
     --open;
+    front.metrics.connections = open;
     if (--byAddress[peer] == 0)
         byAddress.erase(peer);
     if (open == 0 && draining && !finished)

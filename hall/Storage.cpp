@@ -400,22 +400,24 @@ std::string OpenStorage(const Database& database, Storage* storage)
     return "";
 }
 
-std::string OpenSqliteStorage(const std::string& folder, Storage* storage)
+std::string OpenSqliteStorage(const std::string& folder, Storage* storage, Metrics* metrics)
 {
     Database database;
     const std::string fault = OpenSqliteDatabase(folder, &database);
     if (!fault.empty())
         return fault;
-    const std::string unusable = OpenStorage(database, storage);
+    const std::string unusable =
+        OpenStorage(metrics ? Timed(database, *metrics) : database, storage);
     return unusable.empty() ? "" : "cannot use the database in \"" + folder + "\": " + unusable;
 }
 
-std::string OpenPostgresStorage(const std::string& url, Storage* storage)
+std::string OpenPostgresStorage(const std::string& url, Storage* storage, Metrics* metrics)
 {
     Database database;
     const std::string fault = OpenPostgresDatabase(url, &database);
     if (!fault.empty())
         return fault;
-    const std::string unusable = OpenStorage(database, storage);
+    const std::string unusable =
+        OpenStorage(metrics ? Timed(database, *metrics) : database, storage);
     return unusable.empty() ? "" : "cannot use the database: " + unusable;
 }

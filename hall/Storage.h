@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hall/Metrics.h"
 #include "hall/Sql.h"
 
 // Where the hall keeps its runs: one narrow interface, written once over
@@ -112,7 +113,10 @@ std::string OpenStorage(const Database& database, Storage* storage);
 
 // The same over hall.sqlite3 in the folder, or over PostgreSQL at libpq's
 // address.
-std::string OpenSqliteStorage(const std::string& folder, Storage* storage);
-std::string OpenPostgresStorage(const std::string& url, Storage* storage);
+// address; with `metrics`, each use of the database is timed there.
+std::string OpenSqliteStorage(const std::string& folder, Storage* storage,
+                              Metrics* metrics = nullptr);
+std::string OpenPostgresStorage(const std::string& url, Storage* storage,
+                                Metrics* metrics = nullptr);
 
 #endif

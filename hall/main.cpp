@@ -53,10 +53,10 @@ int MostConnections(int wanted)
         std::max<rlim_t>(1, std::min<rlim_t>(wanted, files.rlim_cur - kDescriptorsKept)));
 }
 
-std::string OpenConfiguredStorage(const Config& config, Storage* storage)
+std::string OpenConfiguredStorage(const Config& config, Storage* storage, Metrics* metrics)
 {
-    return config.database.empty() ? OpenSqliteStorage(config.data, storage)
-                                   : OpenPostgresStorage(config.database, storage);
+    return config.database.empty() ? OpenSqliteStorage(config.data, storage, metrics)
+                                   : OpenPostgresStorage(config.database, storage, metrics);
 }
 
 } // namespace
@@ -89,7 +89,8 @@ int main(int argc, char** argv)
 
     Hall hall;
     hall.now = Now;
-    const std::string fault = OpenConfiguredStorage(config, &hall.storage);
+    Metrics metrics;
+    const std::string fault = OpenConfiguredStorage(config, &hall.storage, &metrics);
     if (!fault.empty())
         return Fail(fault);
     WebFiles game;
@@ -122,9 +123,17 @@ int main(int argc, char** argv)
         if (!unshared.empty())
             return Fail(unshared);
     }
-    Front front{hall,     limits, workers,
-                checkers, keeper, reads,
-                health,   live,   hall.servesGame ? &game : nullptr};
+    Front front{hall,
+                limits,
+                workers,
+                checkers,
+                keeper,
+                reads,
+                health,
+                live,
+                hall.servesGame ? &game : nullptr,
+                metrics,
+                config.metricsFrom};
     ConnectionLimits connections;
     connections.most = MostConnections(config.connections);
     connections.perAddress = config.connectionsPerAddress;

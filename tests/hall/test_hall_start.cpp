@@ -2,10 +2,14 @@
 // hall alone whatever the umask or the folder's mode, a home without its
 // .local/share, what it refuses to start with, each in one line, and the
 // runs of an earlier hall's database brought along.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,6 +42,31 @@ std::string IdleReplayOf(uint32_t seed)
     replay.keys[0] = 1 << kReturnBit;
     return EncodeReplay(replay);
 }
+
+// A port on the loopback that takes connections into its backlog and never
+// answers them: held by someone else, and a database that does not answer.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        sockaddr_in here{};
+        here.sin_family = AF_INET;
+        here.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof here;
+        if (bind(socket, reinterpret_cast<sockaddr*>(&here), size) == 0 && listen(socket, 8) == 0 &&
+            getsockname(socket, reinterpret_cast<sockaddr*>(&here), &size) == 0)
+            port = ntohs(here.sin_port);
+    }
+    ~SilentPort()
+    {
+        close(socket);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+};
 
 } // namespace
 
@@ -81,14 +110,21 @@ TEST(HallStart, RefusesWhatItCannotServeInOneLine)
     const std::string notPublished = scratch.path + "/build-web";
     std::filesystem::create_directory(notPublished);
     std::ofstream(notPublished + "/CMakeCache.txt") << "# not a page\n";
+    const SilentPort taken;
+    ASSERT_NE(taken.port, 0);
+    const std::string silentDatabase =
+        "postgresql://rockjaw@127.0.0.1:" + std::to_string(taken.port) + "/hall";
     const struct {
         std::vector<std::string> arguments;
-        const char* says;
+        std::string says;
     } cases[] = {
         {{"--data", scratch.path + "/data", "--web", notPublished}, "no published browser build"},
         {{"--data", scratch.path + "/data", "--web", scratch.path + "/nothing"},
          "no published browser build"},
         {{"--data", "/proc/rockjaw"}, "cannot make the data folder"},
+        {{"--data", scratch.path + "/data", "--port", std::to_string(taken.port)},
+         "port " + std::to_string(taken.port) + ": Address already in use"},
+        {{"--database", silentDatabase}, "failed: timeout expired"},
     };
     for (const auto& attempt : cases) {
         HallProcess hall;
