@@ -133,6 +133,11 @@
                 else
                     tellKept(run, token ? 'today\'s challenge' : 'all time');
                 sent = !error;
+            }, function (id) {
+                // The address to share: whoever opens it watches from the start.
+                playing.watchAt = location.origin + location.pathname + '?live=' + id;
+                page.say('Playing live' + (token ? ' today\'s challenge' : '') + ': anyone watches it at ' +
+                         playing.watchAt + ', a few seconds behind; it is sent when it ends.');
             });
             page.say('Playing live' + (token ? ' today\'s challenge' : '') +
                      ': watchers see your game a few seconds behind; it is sent when it ends.');

@@ -44,8 +44,9 @@
 
     // A game played live: its header once the socket opens, then its keys
     // (and, racing, its ghost steps) every quarter of a second, "end" once
-    // it is over, and the hall's word on it. `done(answer, error)` once.
-    function Player(query, racing, done) {
+    // it is over, and the hall's word on it. `done(answer, error)` once;
+    // `begun(id)`, when given, once the hall has numbered the run.
+    function Player(query, racing, done, begun) {
         var socket = new WebSocket(socketAddress('../api/live/play?' + query));
         socket.binaryType = 'arraybuffer';
         var sentFrames = 0, sentSteps = 0, timer = null, ending = false, finished = false;
@@ -84,8 +85,11 @@
             if (typeof event.data !== 'string')
                 return;
             var line = JSON.parse(event.data);
-            if (line.kind === 'live')
+            if (line.kind === 'live') {
                 id = line.id;
+                if (begun)
+                    begun(id);
+            }
             else if (line.kind === 'kept')
                 finish(line.answer, line.status >= 300 ? (line.answer.error || 'the hall answered ' + line.status) : null);
             else if (line.kind === 'error')

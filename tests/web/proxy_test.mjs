@@ -21,8 +21,8 @@ import path from 'node:path';
 import tls from 'node:tls';
 import puppeteer from 'puppeteer-core';
 import {
-    desktopVerify, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, playHallGame, runCheck,
-    submitHallRun, waitForPage,
+    desktopVerify, freshProfile, kChromium, kChromiumArgs, kDeadlineMs, playHallGame,
+    playHallGameToItsEnd, runCheck, submitHallRun, waitForPage,
 } from './page_tools.mjs';
 
 const [webFolder, hallProgram, gameFolder, workFolder, siteFile] = process.argv.slice(2).map((arg) => path.resolve(arg));
@@ -231,11 +231,11 @@ browser = await puppeteer.launch({
     args: [...kChromiumArgs, `--ignore-certificate-errors-spki-list=${certificate.spki}`],
 });
 
-async function openGame(context, query) {
+async function openGame(context, query, base = address) {
     const page = await context.newPage();
     page.on('pageerror', (fault) => console.log(`page error: ${fault.message}`));
     await page.setViewport({ width: 720, height: 600 });
-    await page.goto(`${address}play/${query}`);
+    await page.goto(`${base}play/${query}`);
     await waitForPage(page, work, 'the game served through the proxy, its hall controls shown',
                       () => window.Module && Module.running && !document.getElementById('hall').hidden);
     return page;
@@ -279,8 +279,34 @@ await check('a game played and submitted through the proxy, its run downloaded a
         throw new Error(`the run downloaded (${download.status}) plays ${desktop.line}; the hall proved ${run.score}`);
 });
 
-// Live watching through the proxy (a WebSocket under /api/live/) is checked
-// here once the hall streams live runs.
+// From ::1, an address of its own to the limits: the checks before spent
+// much of 127.0.0.1's minute.
+const kLiveAddress = `https://[::1]:${ports.tls}/`;
+
+await check('a game played live through the proxy, and watched through it from its start', async () => {
+    const context = await browser.createBrowserContext();
+    const player = await openGame(context, '', kLiveAddress);
+    await player.click('#hall-name', { clickCount: 3 });
+    await player.keyboard.type('Live behind');
+    await player.click('#play-live');
+    await playHallGameToItsEnd(player, work, ['ArrowLeft']);
+    const run = await waitForPage(player, work, 'the live run kept', () => Module.hallRun);
+    const watchAt = await player.evaluate(() => Module.hallGame.watchAt);
+    await player.close();
+    // The address the player was given to share; an ended run is still
+    // watched from its start for a while, over its own WebSocket.
+    const query = /\?live=\d+$/.exec(watchAt || '');
+    if (!watchAt || !watchAt.startsWith(`${kLiveAddress}play/`) || !query)
+        throw new Error(`the player was given ${watchAt} to share`);
+    const list = await ask('127.0.0.9', '/api/live');
+    if (list.status !== 200 || !Array.isArray(JSON.parse(list.body).runs))
+        throw new Error(`the list of live runs answered ${list.status}: ${list.body}`);
+    const watcher = await openGame(context, query[0], kLiveAddress);
+    const end = await waitForPage(watcher, work, 'the watched run\'s end', () => Module.replayEnd);
+    if (end.score !== run.score)
+        throw new Error(`the watcher ended on ${JSON.stringify(end)}; the hall kept ${JSON.stringify(run)}`);
+    await context.close();
+});
 
 // The client over a limit gets 429 from the limiter named; another client
 // is answered. The hall's limit is counted by X-Forwarded-For, which the
