@@ -147,7 +147,9 @@ TEST(HallCheckers, SixteenClientsAtOnceGetWhatEachRunPlaysHere)
         EXPECT_EQ(Described(got[run]), Described(expected[run])) << "run " << run;
 }
 
-TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyItsRunIsLost)
+// A checker killed holding a run hands it to the one in its place; one stuck
+// loses it (it may be the run that sticks it).
+TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyAStuckOnesRunIsLost)
 {
     const Replay replay = Archive()["one-minute.rjr"];
     const std::string bytes = EncodeReplay(replay);
@@ -156,8 +158,9 @@ TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyItsRunIsLost)
         const char* name;
         int signal; // sent once the run is handed to the stopped checker; 0: none
         std::chrono::milliseconds watchdog;
-    } cases[] = {{"killed", SIGKILL, kCheckerWatchdog},
-                 {"stuck past the watchdog", 0, std::chrono::milliseconds(2000)}};
+        int result;
+    } cases[] = {{"killed", SIGKILL, kCheckerWatchdog, kCheckProved},
+                 {"stuck past the watchdog", 0, std::chrono::milliseconds(2000), kCheckLost}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Checkers pool;
@@ -165,14 +168,14 @@ TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyItsRunIsLost)
         const pid_t stopped = pool.Pids()[0];
         WaitUntil([&] { return RunsTheHall(stopped); });
         ASSERT_EQ(kill(stopped, SIGSTOP), 0);
-        std::future<CheckOutcome> lost = Handed(pool, bytes);
+        std::future<CheckOutcome> handed = Handed(pool, bytes);
         WaitUntil([&] { return Unread(stopped) > 0; });
         if (c.signal) {
             ASSERT_EQ(kill(stopped, c.signal), 0);
         }
 
-        const CheckOutcome outcome = lost.get();
-        EXPECT_EQ(outcome.result, kCheckLost) << outcome.reason;
+        const CheckOutcome outcome = handed.get();
+        EXPECT_EQ(outcome.result, c.result) << outcome.reason;
         EXPECT_TRUE(Ended(stopped));
         const pid_t replaced = pool.Pids()[0];
         EXPECT_NE(replaced, stopped);
