@@ -14,6 +14,7 @@
 //   one hall and watched from the other.
 //
 // Usage: rockjaw_hall_bench [RUNS [SECONDS]]   (10000 runs, reads of 5 s)
+//        rockjaw_hall_bench live [SECONDS]     (the live figures alone)
 #include <arpa/inet.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -62,6 +63,8 @@ const int kPerSource = 100;
 const int kIdle = 10000, kSlow = 1000;
 const int kLivePlayers = 100, kWatchers = 10000;
 const size_t kBatchFrames = 15; // four batches a second
+// Each stream of runs on seeds of its own: the same seed is the same run.
+const uint32_t kWarmSeeds = 1000000, kSqliteSeeds = 2000000, kPostgresSeeds = 3000000;
 
 std::string ReadFile(const std::string& path)
 {
@@ -130,10 +133,11 @@ struct Submitted {
     double seconds = 0;
 };
 
-// Submits `count` runs, each the run reseeded (a run of its own) under a
-// name of its own, from kSubmitters clients spread over the halls.
+// Submits `count` runs, each the run reseeded from `firstSeed` on (a run of
+// its own) under a name of its own, from kSubmitters clients spread over the
+// halls.
 Submitted Submit(const std::vector<HallProcess*>& halls, const std::string& run, int count,
-                 const std::string& prefix)
+                 const std::string& prefix, uint32_t firstSeed)
 {
     Submitted submitted;
     std::mutex mutex;
@@ -146,7 +150,7 @@ Submitted Submit(const std::vector<HallProcess*>& halls, const std::string& run,
             for (int number = next++; number < count; number = next++) {
                 const HttpReply result =
                     client->Post("/api/runs?name=" + prefix + std::to_string(number),
-                                 Reseeded(run, 1000000 + number));
+                                 Reseeded(run, firstSeed + static_cast<uint32_t>(number)));
                 std::lock_guard<std::mutex> lock(mutex);
                 if (result.status == 201)
                     submitted.ids.push_back(nlohmann::json::parse(result.body)["id"]);
@@ -415,6 +419,10 @@ private:
         auto& lowest = beast::get_lowest_layer(*socket);
         beast::error_code fault;
         lowest.socket().open(tcp::v4(), fault);
+        // Not inherited by wrk, whose event table holds only low descriptors:
+        // thousands of these would leave it none to connect with.
+        if (!fault)
+            fcntl(lowest.socket().native_handle(), F_SETFD, FD_CLOEXEC);
         lowest.socket().bind(tcp::endpoint(net::ip::make_address(Source(source)), 0), fault);
         lowest.socket().connect(
             tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
@@ -547,7 +555,8 @@ void LiveFigures(HallProcess& hall, int seconds)
 
 int main(int argc, char** argv)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const bool liveAlone = argc > 1 && std::string(argv[1]) == "live";
+    const int count = argc > 1 && !liveAlone ? std::atoi(argv[1]) : 10000;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 5;
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -565,10 +574,14 @@ int main(int argc, char** argv)
         std::printf("the hall did not start: %s\n", fault.c_str());
         return 1;
     }
+    if (liveAlone) {
+        LiveFigures(hall, seconds);
+        return hall.Stop();
+    }
     const int warmUp = std::min(count, 1000);
-    const Submitted warm = Submit({&hall}, run, warmUp, "warm");
+    const Submitted warm = Submit({&hall}, run, warmUp, "warm", kWarmSeeds);
     const long before = hall.ResidentBytes();
-    const Submitted onSqlite = Submit({&hall}, run, count, "s");
+    const Submitted onSqlite = Submit({&hall}, run, count, "s", kSqliteSeeds);
     PrintRate(onSqlite);
     std::printf("  memory: %.1f MiB after %d runs, %.1f MiB after %d more\n", MiB(before), warmUp,
                 MiB(hall.ResidentBytes()), count);
@@ -609,10 +622,14 @@ int main(int argc, char** argv)
         std::printf("the halls did not start\n");
         return 1;
     }
-    const Submitted onPostgres = Submit({&first, &second}, run, count, "p");
+    const Submitted onPostgres = Submit({&first, &second}, run, count, "p", kPostgresSeeds);
     PrintRate(onPostgres);
     CheckTables(first, onPostgres.ids);
-    ReadsOf(first, seconds, onPostgres.ids.empty() ? 1 : onPostgres.ids.front());
+    // Just after the writes the server's own background work (its writer,
+    // autovacuum) shares the cores; then once more.
+    ReadsOf(first, seconds, onPostgres.ids.empty() ? 1 : onPostgres.ids.front(),
+            " (just after the writes)");
+    ReadsOf(first, seconds, onPostgres.ids.empty() ? 1 : onPostgres.ids.front(), " (again)");
     {
         LiveLoad load;
         const std::vector<int64_t> runs = load.Play(first.port, 10);

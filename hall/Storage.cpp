@@ -400,24 +400,28 @@ std::string OpenStorage(const Database& database, Storage* storage)
     return "";
 }
 
-std::string OpenSqliteStorage(const std::string& folder, Storage* storage, Metrics* metrics)
+// The storage over the database `open` gives, each use timed in `metrics`
+// when given; `which` names the database in what goes wrong.
+static std::string OpenOver(const std::function<std::string(Database*)>& open,
+                            const std::string& which, Metrics* metrics, Storage* storage)
 {
     Database database;
-    const std::string fault = OpenSqliteDatabase(folder, &database);
+    const std::string fault = open(&database);
     if (!fault.empty())
         return fault;
     const std::string unusable =
         OpenStorage(metrics ? Timed(database, *metrics) : database, storage);
-    return unusable.empty() ? "" : "cannot use the database in \"" + folder + "\": " + unusable;
+    return unusable.empty() ? "" : "cannot use the database" + which + ": " + unusable;
+}
+
+std::string OpenSqliteStorage(const std::string& folder, Storage* storage, Metrics* metrics)
+{
+    return OpenOver([&folder](Database* database) { return OpenSqliteDatabase(folder, database); },
+                    " in \"" + folder + "\"", metrics, storage);
 }
 
 std::string OpenPostgresStorage(const std::string& url, Storage* storage, Metrics* metrics)
 {
-    Database database;
-    const std::string fault = OpenPostgresDatabase(url, &database);
-    if (!fault.empty())
-        return fault;
-    const std::string unusable =
-        OpenStorage(metrics ? Timed(database, *metrics) : database, storage);
-    return unusable.empty() ? "" : "cannot use the database: " + unusable;
+    return OpenOver([&url](Database* database) { return OpenPostgresDatabase(url, database); }, "",
+                    metrics, storage);
 }

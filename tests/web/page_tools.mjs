@@ -121,6 +121,14 @@ export async function bestRunKeys(page) {
     return bytes.slice(kHeader, bytes.length - kCrc);
 }
 
+// A crushes the player; the best game the page counted.
+async function crushToGameOver(page, folder) {
+    await page.keyboard.down('KeyA');
+    await waitForPage(page, folder, 'GAME OVER', () => Module._HallRunOver());
+    await page.keyboard.up('KeyA');
+    return page.evaluate(() => Module._HallBestGame());
+}
+
 // In the game served by a hall: Enter starts a game; Q and Z crush bugs
 // until the best game is above 0; A crushes the player. Returns the best
 // game the page counted.
@@ -130,10 +138,7 @@ export async function playHallGame(page, folder) {
     await waitForPage(page, folder, 'a score above 0', () => Module._HallBestGame() > 0);
     for (const key of ['Enter', 'KeyQ', 'KeyZ'])
         await page.keyboard.up(key);
-    await page.keyboard.down('KeyA');
-    await waitForPage(page, folder, 'GAME OVER', () => Module._HallRunOver());
-    await page.keyboard.up('KeyA');
-    return page.evaluate(() => Module._HallBestGame());
+    return crushToGameOver(page, folder);
 }
 
 // A game the page starts for the hall (today's challenge, a game played
@@ -150,10 +155,7 @@ export async function playHallGameToItsEnd(page, folder, moves) {
     await waitForPage(page, folder, 'a moment played', () => Module._LiveFramesPlayed() > 30);
     for (const key of moves)
         await page.keyboard.up(key);
-    await page.keyboard.down('KeyA');
-    await waitForPage(page, folder, 'GAME OVER', () => Module._HallRunOver());
-    await page.keyboard.up('KeyA');
-    return page.evaluate(() => Module._HallBestGame());
+    return crushToGameOver(page, folder);
 }
 
 // Submits the page's run under the name; returns the hall's answer.
