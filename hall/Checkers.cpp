@@ -60,10 +60,6 @@ static bool Ready(int fd, short events, Clock::time_point deadline)
     }
 }
 
-// What a checker that is gone gives: a broken pipe either way.
-const char kNotWritten[] = "the request could not be written: ";
-const char kOutputEnded[] = "its output ended";
-
 // "" once every byte is written, or what stopped it.
 static std::string WriteAll(int fd, const std::string& bytes, Clock::time_point deadline)
 {
@@ -73,7 +69,7 @@ static std::string WriteAll(int fd, const std::string& bytes, Clock::time_point 
             return "it took no request within the watchdog's time";
         const ssize_t step = write(fd, bytes.data() + written, bytes.size() - written);
         if (step < 0 && errno != EAGAIN && errno != EINTR)
-            return kNotWritten + std::string(std::strerror(errno));
+            return std::string("the request could not be written: ") + std::strerror(errno);
         if (step > 0)
             written += static_cast<size_t>(step);
     }
@@ -90,7 +86,7 @@ static std::string ReadLine(int fd, Clock::time_point deadline, std::string* lin
             return "it gave no answer within the watchdog's time";
         const ssize_t step = read(fd, block, sizeof block);
         if (step == 0)
-            return kOutputEnded;
+            return "its output ended";
         if (step < 0 && errno != EAGAIN && errno != EINTR)
             return std::string("its answer could not be read: ") + std::strerror(errno);
         if (step > 0)
@@ -286,28 +282,21 @@ CheckOutcome Checkers::CheckOn(size_t slot, const std::string& bytes)
     for (int shift = 0; shift < 32; shift += 8)
         request += static_cast<char>(bytes.size() >> shift & 0xFF);
     request += bytes;
-    // A checker killed just before the hand-over (not yet seen to end above)
-    // breaks its pipe, which is no fault of the run's: the run goes once more,
-    // to the one in its place. One slow or stuck is not tried again.
-    for (int handOver = 1;; ++handOver) {
-        const Clock::time_point deadline = Clock::now() + setUp.watchdog;
-        std::string line;
-        std::string fault = WriteAll(checkers[slot].input, request, deadline);
-        if (fault.empty())
-            fault = ReadLine(checkers[slot].output, deadline, &line);
-        CheckOutcome outcome = fault.empty() ? ReadAnswer(line) : Lost("the checker: " + fault);
-        if (outcome.result != kCheckLost)
-            return outcome;
-        const std::string ended = Reap(slot, true);
+    const Clock::time_point deadline = Clock::now() + setUp.watchdog;
+    std::string line;
+    std::string fault = WriteAll(checker.input, request, deadline);
+    if (fault.empty())
+        fault = ReadLine(checker.output, deadline, &line);
+    CheckOutcome outcome = fault.empty() ? ReadAnswer(line) : Lost("the checker: " + fault);
+    if (outcome.result == kCheckLost) {
+        const std::string why = outcome.reason, ended = Reap(slot, true);
         outcome.reason += " (" + ended + ")";
         const std::string notStarted = Launch(slot);
         if (!notStarted.empty())
             outcome.reason += "; " + notStarted;
-        Log(ended + " at a check (" + fault + "): another takes its place");
-        const bool gone = fault == kOutputEnded || fault.rfind(kNotWritten, 0) == 0;
-        if (!gone || handOver == 2 || !notStarted.empty())
-            return outcome;
+        Log(ended + " at a check (" + why + "): another takes its place");
     }
+    return outcome;
 }
 
 // Between fork and exec only calls that take no lock: the hall has threads.

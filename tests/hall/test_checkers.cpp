@@ -147,9 +147,7 @@ TEST(HallCheckers, SixteenClientsAtOnceGetWhatEachRunPlaysHere)
         EXPECT_EQ(Described(got[run]), Described(expected[run])) << "run " << run;
 }
 
-// A checker killed holding a run hands it to the one in its place; one stuck
-// loses it (it may be the run that sticks it).
-TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyAStuckOnesRunIsLost)
+TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyItsRunIsLost)
 {
     const Replay replay = Archive()["one-minute.rjr"];
     const std::string bytes = EncodeReplay(replay);
@@ -158,9 +156,8 @@ TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyAStuckOnesRunIsLost)
         const char* name;
         int signal; // sent once the run is handed to the stopped checker; 0: none
         std::chrono::milliseconds watchdog;
-        int result;
-    } cases[] = {{"killed", SIGKILL, kCheckerWatchdog, kCheckProved},
-                 {"stuck past the watchdog", 0, std::chrono::milliseconds(2000), kCheckLost}};
+    } cases[] = {{"killed", SIGKILL, kCheckerWatchdog},
+                 {"stuck past the watchdog", 0, std::chrono::milliseconds(2000)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Checkers pool;
@@ -168,14 +165,14 @@ TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyAStuckOnesRunIsLost)
         const pid_t stopped = pool.Pids()[0];
         WaitUntil([&] { return RunsTheHall(stopped); });
         ASSERT_EQ(kill(stopped, SIGSTOP), 0);
-        std::future<CheckOutcome> handed = Handed(pool, bytes);
+        std::future<CheckOutcome> lost = Handed(pool, bytes);
         WaitUntil([&] { return Unread(stopped) > 0; });
         if (c.signal) {
             ASSERT_EQ(kill(stopped, c.signal), 0);
         }
 
-        const CheckOutcome outcome = handed.get();
-        EXPECT_EQ(outcome.result, c.result) << outcome.reason;
+        const CheckOutcome outcome = lost.get();
+        EXPECT_EQ(outcome.result, kCheckLost) << outcome.reason;
         EXPECT_TRUE(Ended(stopped));
         const pid_t replaced = pool.Pids()[0];
         EXPECT_NE(replaced, stopped);

@@ -156,12 +156,24 @@ TEST_P(HallFaults, ACheckerThatDiesIsLoggedAndReplaced)
     const std::vector<pid_t> checkers = CheckersOf(one.Pid());
     ASSERT_EQ(checkers.size(), 1u);
     ASSERT_EQ(kill(checkers[0], SIGKILL), 0);
+    // Once it has ended (a zombie the hall has not yet reaped), the next run
+    // finds it gone and goes to another.
+    const std::string state = "/proc/" + std::to_string(checkers[0]) + "/stat";
+    const auto ended = [&state] {
+        std::ifstream stat(state);
+        std::string pid, name, letter;
+        return !(stat >> pid >> name >> letter) || letter == "Z";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended())
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the checker did not end";
     auto asker = one.Client();
     EXPECT_EQ(Submit(*asker, "jo", GoldenReplay("mid-game.rjr")).status, 201)
         << "another checker proves it";
     const std::string log = one.Errors();
-    // Seen ended as the run came, or at its hand-over.
-    EXPECT_EQ(LinesWith(log, "checker " + std::to_string(checkers[0]) + " killed by signal 9"), 1)
+    EXPECT_EQ(LinesWith(log, "checker " + std::to_string(checkers[0]) +
+                                 " killed by signal 9 while it waited"),
+              1)
         << log;
     EXPECT_EQ(one.Stop(), 0) << one.Errors();
 }
