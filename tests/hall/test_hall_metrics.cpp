@@ -2,12 +2,12 @@
 // own, every family there with its type, each moving as runs are proved and
 // refused, requests answered and live runs watched; and answered to the
 // loopback and the networks the operator names, whatever a client forwards.
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -29,39 +29,76 @@ struct Scrape {
     }
 };
 
+bool IsNameChar(char c, bool first)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':' ||
+           (!first && std::isdigit(static_cast<unsigned char>(c)));
+}
+
+// A metric or label name at `at`; its end, or npos when there is none.
+size_t NameEnd(const std::string& line, size_t at)
+{
+    if (at >= line.size() || !IsNameChar(line[at], true))
+        return std::string::npos;
+    while (at < line.size() && IsNameChar(line[at], false))
+        ++at;
+    return at;
+}
+
+// `{name="value",…}` at `at` (the format's label set, no escapes in ours);
+// its end, or npos when it is not one.
+size_t LabelsEnd(const std::string& line, size_t at)
+{
+    if (at >= line.size() || line[at] != '{')
+        return at;
+    do {
+        const size_t name = NameEnd(line, at + 1);
+        if (name == std::string::npos || line.compare(name, 2, "=\"") != 0)
+            return std::string::npos;
+        const size_t close = line.find('"', name + 2);
+        if (close == std::string::npos || line.find('\\', name + 2) < close)
+            return std::string::npos;
+        at = close + 1;
+    } while (at < line.size() && line[at] == ',');
+    return at < line.size() && line[at] == '}' ? at + 1 : std::string::npos;
+}
+
 ::testing::AssertionResult Parse(const std::string& text, Scrape* scrape)
 {
-    static const std::regex kType(R"(# TYPE ([a-zA-Z_:][a-zA-Z0-9_:]*) (counter|gauge|histogram))");
-    static const std::regex kSample(
-        R"(([a-zA-Z_:][a-zA-Z0-9_:]*)(\{[a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*"(,[a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*")*\})? (\S+))");
     std::istringstream lines(text);
     std::string line;
-    std::smatch match;
     while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, kType)) {
-            scrape->types[match[1]] = match[2];
-            continue;
-        }
         if (line.rfind("# HELP ", 0) == 0)
             continue;
-        if (!std::regex_match(line, match, kSample))
+        if (line.rfind("# TYPE ", 0) == 0) {
+            std::istringstream words(line.substr(7));
+            std::string family, type, more;
+            if (!(words >> family >> type) || words >> more ||
+                NameEnd(family, 0) != family.size() ||
+                (type != "counter" && type != "gauge" && type != "histogram"))
+                return ::testing::AssertionFailure() << "not a type line: " << line;
+            scrape->types[family] = type;
+            continue;
+        }
+        const size_t nameEnd = NameEnd(line, 0);
+        const size_t labelsEnd = nameEnd == std::string::npos ? nameEnd : LabelsEnd(line, nameEnd);
+        if (labelsEnd == std::string::npos || labelsEnd >= line.size() || line[labelsEnd] != ' ')
             return ::testing::AssertionFailure() << "not a sample: " << line;
-        const std::string name = match[1];
+        const std::string name = line.substr(0, nameEnd);
         std::string family = name;
-        for (const char* suffix : {"_bucket", "_sum", "_count"})
-            if (family.size() > std::strlen(suffix) &&
-                family.compare(family.size() - std::strlen(suffix), std::string::npos, suffix) ==
-                    0 &&
-                scrape->types.count(family.substr(0, family.size() - std::strlen(suffix))))
-                family = family.substr(0, family.size() - std::strlen(suffix));
+        for (const std::string suffix : {"_bucket", "_sum", "_count"})
+            if (family.size() > suffix.size() &&
+                family.compare(family.size() - suffix.size(), std::string::npos, suffix) == 0 &&
+                scrape->types.count(family.substr(0, family.size() - suffix.size())))
+                family.resize(family.size() - suffix.size());
         if (!scrape->types.count(family))
             return ::testing::AssertionFailure() << "a sample before its family's type: " << line;
+        const std::string value = line.substr(labelsEnd + 1);
         char* end = nullptr;
-        const std::string value = match[4];
         const double number = std::strtod(value.c_str(), &end);
-        if (*end != '\0')
+        if (value.empty() || *end != '\0')
             return ::testing::AssertionFailure() << "not a number: " << line;
-        scrape->samples[name + std::string(match[2])] = number;
+        scrape->samples[line.substr(0, labelsEnd)] = number;
     }
     return ::testing::AssertionSuccess();
 }
