@@ -180,3 +180,14 @@ std::vector<std::string> NamesIn(const nlohmann::json& table)
                << "the error does not say \"" << says << "\": " << reply.body;
     return ::testing::AssertionSuccess();
 }
+
+int LogLinesWith(const std::string& log, const std::string& text)
+{
+    std::istringstream lines(log);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("rockjaw-hall: ", 0), 0u) << line;
+        found += line.find(text) != std::string::npos;
+    }
+    return found;
+}

@@ -72,6 +72,10 @@ extern const std::vector<std::string> kNoLimits;
 // An error answer: the status, and one JSON line {"error": "…"} that says `says`.
 ::testing::AssertionResult RefusedWith(const Reply& reply, int status, const std::string& says);
 
+// How many lines of a hall's log hold `text`; every line must be the hall's
+// ("rockjaw-hall: …").
+int LogLinesWith(const std::string& log, const std::string& text);
+
 // The names of a table's rows, in order.
 std::vector<std::string> NamesIn(const nlohmann::json& table);
 

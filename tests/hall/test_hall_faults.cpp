@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "HallTest.h"
@@ -23,30 +22,6 @@ const size_t kRunsBeforeTheKill = 12;
 const int kSubmitters = 2;
 
 using HallFaults = HallTest;
-
-// The hall's processes that prove runs: its children.
-std::vector<pid_t> CheckersOf(pid_t hall)
-{
-    const std::string path =
-        "/proc/" + std::to_string(hall) + "/task/" + std::to_string(hall) + "/children";
-    std::ifstream list(path);
-    std::vector<pid_t> children;
-    for (pid_t child = 0; list >> child;)
-        children.push_back(child);
-    return children;
-}
-
-// How many of the hall's log lines hold `text`; every line is the hall's.
-int LinesWith(const std::string& log, const std::string& text)
-{
-    std::istringstream lines(log);
-    int found = 0;
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_EQ(line.rfind("rockjaw-hall: ", 0), 0u) << line;
-        found += line.find(text) != std::string::npos;
-    }
-    return found;
-}
 
 } // namespace
 
@@ -143,39 +118,8 @@ TEST_P(HallFaults, WithoutItsDatabaseTheHallAnswers503AndComesBack)
     // The outage is a line as it begins and one as it ends, not one for each
     // answer it costs.
     const std::string log = hall.Errors();
-    EXPECT_EQ(LinesWith(log, "the database is out of reach: "), 1) << log;
-    EXPECT_EQ(LinesWith(log, "the database answers again"), 1) << log;
-}
-
-TEST_P(HallFaults, ACheckerThatDiesIsLoggedAndReplaced)
-{
-    if (GetParam() != kSqlite)
-        GTEST_SKIP() << "the same whatever the database";
-    HallProcess one;
-    StartHall(&one, {"--checkers", "1"});
-    const std::vector<pid_t> checkers = CheckersOf(one.Pid());
-    ASSERT_EQ(checkers.size(), 1u);
-    ASSERT_EQ(kill(checkers[0], SIGKILL), 0);
-    // Once it has ended (a zombie the hall has not yet reaped), the next run
-    // finds it gone and goes to another.
-    const std::string state = "/proc/" + std::to_string(checkers[0]) + "/stat";
-    const auto ended = [&state] {
-        std::ifstream stat(state);
-        std::string pid, name, letter;
-        return !(stat >> pid >> name >> letter) || letter == "Z";
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ended())
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the checker did not end";
-    auto asker = one.Client();
-    EXPECT_EQ(Submit(*asker, "jo", GoldenReplay("mid-game.rjr")).status, 201)
-        << "another checker proves it";
-    const std::string log = one.Errors();
-    EXPECT_EQ(LinesWith(log, "checker " + std::to_string(checkers[0]) +
-                                 " killed by signal 9 while it waited"),
-              1)
-        << log;
-    EXPECT_EQ(one.Stop(), 0) << one.Errors();
+    EXPECT_EQ(LogLinesWith(log, "the database is out of reach: "), 1) << log;
+    EXPECT_EQ(LogLinesWith(log, "the database answers again"), 1) << log;
 }
 
 TEST_P(HallFaults, AStalledDatabaseIsMetWith503AndNothingWaits)

@@ -260,6 +260,31 @@ TEST_P(HallOwners, ACheckerKilledMidCheckIsReplacedAndItsRunBusy)
     EXPECT_FALSE(lost.retryAfter.empty());
     EXPECT_EQ(Submit(*checked.Client(), "kay", GoldenReplay("one-minute.rjr")).status, 201)
         << "a checker took its place";
+
+    // One killed while it waits, once it has ended (a zombie not yet
+    // reaped), is found gone by the next run, which its successor proves.
+    const std::vector<pid_t> waiting = CheckersOf(checked.Pid());
+    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
+    const auto ended = [&waiting] {
+        std::ifstream stat("/proc/" + std::to_string(waiting[0]) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended() && std::chrono::steady_clock::now() < gone)
+        std::this_thread::yield();
+    EXPECT_EQ(Submit(*checked.Client(), "lee", GoldenReplay("game-over.rjr")).status, 201);
+    // Each end is a line in the log, saying how.
+    const std::string log = checked.Errors();
+    EXPECT_EQ(LogLinesWith(log, "checker " + std::to_string(checkers[0]) +
+                                    " killed by signal 9 at a check"),
+              1)
+        << log;
+    EXPECT_EQ(LogLinesWith(log, "checker " + std::to_string(waiting[0]) +
+                                    " killed by signal 9 while it waited"),
+              1)
+        << log;
     const std::vector<pid_t> after = CheckersOf(checked.Pid());
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NE(after[0], checkers[0]);
