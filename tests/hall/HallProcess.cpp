@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -200,21 +201,45 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(path, ignored);
 }
 
+// A process's state letter and parent, read from /proc/PID/stat; false when
+// it is gone.
+static bool ReadStat(const std::string& stat, char* state, pid_t* parent)
+{
+    std::ifstream file(stat);
+    std::string line;
+    // pid (name) state ppid …: the name may hold spaces, so read after it.
+    return std::getline(file, line) && line.rfind(')') != std::string::npos &&
+           std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", state, parent) == 2;
+}
+
 std::vector<pid_t> ChildrenOf(pid_t parent)
 {
     std::vector<pid_t> children;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        // pid (name) state ppid …: the name may hold spaces, so read after it.
         char state = 0;
         pid_t parentOfIt = 0;
-        if (std::sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parentOfIt) == 2 &&
-            parentOfIt == parent)
+        if (ReadStat(entry.path() / "stat", &state, &parentOfIt) && parentOfIt == parent)
             children.push_back(std::atoi(entry.path().filename().c_str()));
     }
     return children;
+}
+
+bool Exited(pid_t process)
+{
+    char state = 0;
+    pid_t parent = 0;
+    return !ReadStat("/proc/" + std::to_string(process) + "/stat", &state, &parent) || state == 'Z';
+}
+
+int UnreadInput(pid_t process)
+{
+    const int input =
+        open(("/proc/" + std::to_string(process) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK);
+    int unread = -1;
+    if (input >= 0) {
+        ioctl(input, FIONREAD, &unread);
+        close(input);
+    }
+    return unread;
 }

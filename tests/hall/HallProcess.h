@@ -63,6 +63,11 @@ const long kSmallDiskBytes = 16 << 20;
 
 // The processes whose parent is this one, as /proc lists them now.
 std::vector<pid_t> ChildrenOf(pid_t parent);
+// Whether the process has ended: gone, or a zombie its parent has not reaped.
+bool Exited(pid_t process);
+// Bytes written to the process's standard input and not yet read by it; -1
+// when it cannot be told.
+int UnreadInput(pid_t process);
 
 // A fresh temporary folder, removed with everything in it when it goes.
 class ScratchFolder {

@@ -2,10 +2,8 @@
 // pool, each the same as played here; a checker killed or stuck, a full
 // queue, a damaged run, the pool's end; and the fingerprint that makes a run
 // the same wherever it is cut.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "HallProcess.h"
 #include "hall/Check.h"
 #include "hall/Checkers.h"
 #include "hall/Tokens.h"
@@ -102,17 +101,6 @@ bool RunsTheHall(pid_t pid)
            std::filesystem::canonical(ROCKJAW_HALL_BINARY);
 }
 
-// Bytes handed to the process that it has not read yet.
-int Unread(pid_t pid)
-{
-    const int input =
-        open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK);
-    int unread = 0;
-    EXPECT_EQ(ioctl(input, FIONREAD, &unread), 0);
-    close(input);
-    return unread;
-}
-
 bool Ended(pid_t pid)
 {
     return kill(pid, 0) != 0 && errno == ESRCH;
@@ -166,7 +154,7 @@ TEST(HallCheckers, ACheckerKilledOrStuckIsReplacedAndOnlyItsRunIsLost)
         WaitUntil([&] { return RunsTheHall(stopped); });
         ASSERT_EQ(kill(stopped, SIGSTOP), 0);
         std::future<CheckOutcome> lost = Handed(pool, bytes);
-        WaitUntil([&] { return Unread(stopped) > 0; });
+        WaitUntil([&] { return UnreadInput(stopped) > 0; });
         if (c.signal) {
             ASSERT_EQ(kill(stopped, c.signal), 0);
         }

@@ -3,8 +3,6 @@
 // (its token, also across midnight), and only the hall's own pages submit.
 // And the checks: on processes of their own, never stalling the rest, busy
 // rather than wrong, a checker killed mid-check replaced.
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,19 +33,6 @@ std::vector<pid_t> CheckersOf(pid_t hall)
             checkers.push_back(child);
     }
     return checkers;
-}
-
-// Bytes written to the process's standard input and not yet read by it.
-int UnreadInput(pid_t process)
-{
-    const int input =
-        open(("/proc/" + std::to_string(process) + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK);
-    int unread = -1;
-    if (input >= 0) {
-        ioctl(input, FIONREAD, &unread);
-        close(input);
-    }
-    return unread;
 }
 
 } // namespace
@@ -266,13 +251,8 @@ TEST_P(HallOwners, ACheckerKilledMidCheckIsReplacedAndItsRunBusy)
     const std::vector<pid_t> waiting = CheckersOf(checked.Pid());
     ASSERT_EQ(waiting.size(), 1u);
     ASSERT_EQ(kill(waiting[0], SIGKILL), 0);
-    const auto ended = [&waiting] {
-        std::ifstream stat("/proc/" + std::to_string(waiting[0]) + "/stat");
-        std::string pid, name, state;
-        return !(stat >> pid >> name >> state) || state == "Z";
-    };
     const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ended() && std::chrono::steady_clock::now() < gone)
+    while (!Exited(waiting[0]) && std::chrono::steady_clock::now() < gone)
         std::this_thread::yield();
     EXPECT_EQ(Submit(*checked.Client(), "lee", GoldenReplay("game-over.rjr")).status, 201);
     // Each end is a line in the log, saying how.

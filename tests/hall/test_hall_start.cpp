@@ -14,9 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "HallProcess.h"
-#include "shared/GameKeys.h"
-#include "shared/Replay.h"
+#include "HallTest.h"
 
 namespace {
 
@@ -24,23 +22,6 @@ mode_t ModeOf(const std::string& path)
 {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-std::string ReadArchive(const std::string& name)
-{
-    std::ifstream file(std::string(ROCKJAW_SOURCE_DIR) + "/tests/replays/" + name,
-                       std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), {});
-}
-
-// A second of play on this seed: Enter, then nothing.
-std::string IdleReplayOf(uint32_t seed)
-{
-    Replay replay;
-    replay.seed = seed;
-    replay.keys.assign(60, 0);
-    replay.keys[0] = 1 << kReturnBit;
-    return EncodeReplay(replay);
 }
 
 // A port on the loopback that takes connections into its backlog and never
@@ -179,8 +160,8 @@ static void MakeFirstVersionHall(const std::string& folder, const std::vector<st
 TEST(HallStart, BringsAnEarlierHallsRunsAlong)
 {
     ScratchFolder scratch;
-    const std::string run = ReadArchive("one-minute.rjr");
-    MakeFirstVersionHall(scratch.path + "/data", {run, run, ReadArchive("five-minutes.rjr")});
+    const std::string run = GoldenReplay("one-minute.rjr");
+    MakeFirstVersionHall(scratch.path + "/data", {run, run, GoldenReplay("five-minutes.rjr")});
     HallProcess hall;
     ASSERT_EQ(hall.Start({"--data", scratch.path + "/data"}), "");
     auto client = hall.Client();
@@ -192,9 +173,9 @@ TEST(HallStart, BringsAnEarlierHallsRunsAlong)
     const HttpReply copy = client->Post("/api/runs?name=late", run);
     EXPECT_EQ(copy.status, 409) << copy.body;
     EXPECT_NE(copy.body.find("by run 1"), std::string::npos) << copy.body;
-    const HttpReply claimed = client->Post("/api/runs?name=first1", IdleReplayOf(99));
+    const HttpReply claimed = client->Post("/api/runs?name=first1", IdleReplay(99, 60));
     EXPECT_EQ(claimed.status, 200) << "stands nowhere, but takes the name: " << claimed.body;
     EXPECT_NE(claimed.body.find("nameKey"), std::string::npos) << claimed.body;
-    EXPECT_EQ(client->Post("/api/runs?name=first1", IdleReplayOf(98)).status, 403);
+    EXPECT_EQ(client->Post("/api/runs?name=first1", IdleReplay(98, 60)).status, 403);
     EXPECT_EQ(hall.Stop(), 0) << hall.Errors();
 }
